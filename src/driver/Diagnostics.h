@@ -1,0 +1,11 @@
+// Every message goes to standard error. A fatal error prints its line and
+// unwinds to the top of the run, which ends it with exit status 1; a test or
+// fuzz harness can so end one run without ending the process.
+#pragma once
+
+struct FatalError {
+    int Status;
+};
+
+[[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,214 @@
+#include "driver/FontList.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "driver/Diagnostics.h"
+#include "driver/Numbers.h"
+#include "driver/RunState.h"
+#include "input/ByteSource.h"
+#include "memory/Memory.h"
+#include "subset/FontLoader.h"
+
+namespace {
+
+InStream* OpenTextInput(const char* name) {
+    if (std::strcmp(name, "-") == 0) {
+        InStream* s = StdinStream();
+        s->TextMode = true;
+        return s;
+    }
+    return OpenInStream(name, true);
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
+    size_t n = a.size();
+    if (std::strlen(b) != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The trial path that opened, as shown, and as opened.
+std::string FoundPath;
+std::string FoundOpenedPath;
+
+bool TryOpen(const std::string& path) {
+    if (Verbose) Message("Try open '%s'\n", path.c_str());
+    std::string opened;
+    FontInput = nullptr;
+    InStream* s = OpenInStream(path.c_str(), false);
+    if (s != nullptr) {
+        opened = path;
+    } else if (errno == ENOENT) {
+        // File names do not depend on case where the font names come from:
+        // look for the last component in its folder regardless of case.
+        size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (!base.empty()) {
+            if (DIR* dir = opendir(folder.c_str())) {
+                std::vector<std::string> matches;
+                while (dirent* e = readdir(dir)) {
+                    if (SameIgnoringAsciiCase(base, e->d_name)) matches.emplace_back(e->d_name);
+                }
+                closedir(dir);
+                std::sort(matches.begin(), matches.end());
+                for (const std::string& m : matches) {
+                    std::string candidate = slash == std::string::npos ? m : folder + m;
+                    struct stat st;
+                    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                    s = OpenInStream(candidate.c_str(), false);
+                    if (s != nullptr) {
+                        opened = candidate;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (s == nullptr) return false;
+    FontInput = s;
+    FoundPath = path;
+    FoundOpenedPath = opened;
+    return true;
+}
+
+void RecordMissingFont(const std::string& fileName) {
+    if (UndefinedFontList == nullptr && UndefinedFontListNamed) {
+        UndefinedFontList = OpenOutStream(UndefinedFontListName.c_str(), "w");
+        if (UndefinedFontList == nullptr) Message("? Can't create file: '%s'\n", UndefinedFontListName.c_str());
+    }
+    if (UndefinedFontList != nullptr) OutPrintf(UndefinedFontList, "%s\n", fileName.c_str());
+}
+
+}  // namespace
+
+std::string JoinTrialPath(const std::string& entry, const std::string& fileName) {
+    std::string path = entry;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        path.erase(0, 2);
+    }
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    path += fileName;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+InStream* OpenTrialPath(const std::string& path) {
+    return TryOpen(path) ? FontInput : nullptr;
+}
+
+void FindFontFile(const std::string& fontName, const std::string& fileName, std::string& openedPath) {
+    FontInput = nullptr;
+    const std::string& sp = SearchPath;
+    if (sp.empty() || IsBlankByte(static_cast<unsigned char>(sp[0]))) return;
+    size_t pos = 0;
+    for (;;) {
+        size_t end = sp.find(';', pos);
+        if (end == std::string::npos) end = sp.size();
+        size_t next = end < sp.size() ? end + 1 : end;
+        std::string trial = JoinTrialPath(sp.substr(pos, end - pos), fileName);
+        if (TryOpen(trial)) break;
+        if (fileName == fontName && (TryOpen(trial + ".pfb") || TryOpen(trial + ".pfa"))) break;
+        if (next >= sp.size() || IsBlankByte(static_cast<unsigned char>(sp[next]))) return;
+        pos = next;
+    }
+    openedPath = FoundOpenedPath;
+}
+
+void RunFontList(const char* name) {
+    if (BinaryOutput) Fatal("Processing several fonts into one PFB not available.\n");
+    InStream* list = OpenTextInput(name);
+    if (list == nullptr) Fatal("No file '%s'\n", name);
+    ProcessedCount += 10000;
+    std::string line;
+    while (StreamReadLine(list, line)) {
+        size_t slash = line.find('/');
+        if (slash == std::string::npos || slash == 0) Fatal("Invalid: '%s'\n", line.c_str());
+        std::string fontName = line.substr(0, slash);
+        GlyphList = line.substr(slash);
+        GlyphListSet = true;
+        std::string fileName = fontName;
+        for (FontMapEntry* e = FontMap; e != nullptr; e = e->Next) {
+            if (fontName == e->FontName) {
+                fileName = e->FileName;
+                break;
+            }
+        }
+        std::string openedPath;
+        FindFontFile(fontName, fileName, openedPath);
+        if (FontInput == nullptr) {
+            FontInput = StdinStream();
+            Message("Can't found font '%s' in path '%s'\n", fileName.c_str(), SearchPath.c_str());
+            RecordMissingFont(fileName);
+            continue;
+        }
+        Message("Process font '%s' from file '%s'\n", fontName.c_str(), FoundPath.c_str());
+        EncodingSharing = static_cast<int16_t>(EncodingSharing + 1);
+        EexecOutput = static_cast<int16_t>(EexecOutput - 1);
+        FontInputName = FoundPath;
+        FontInput = ReopenFontFile(FontInput, openedPath.c_str());
+        SubsetFont(GlyphList.c_str());
+        EncodingSharing = static_cast<int16_t>(EncodingSharing - 1);
+        EexecOutput = static_cast<int16_t>(EexecOutput + 1);
+        CloseInStream(FontInput);
+        FontInput = StdinStream();
+        ++ProcessedCount;
+        CheckOutStream(FontOutput);
+    }
+    CloseInStream(list);
+    CheckOutStream(FontOutput);
+}
+
+void LoadFontMap(const char* name) {
+    InStream* map = OpenTextInput(name);
+    if (map == nullptr) Fatal("? Glyphcut: Can't found file '%s'\n", name);
+    std::string line;
+    while (StreamReadLine(map, line)) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());
+        auto skipBlanks = [&]() { while (IsBlankByte(*p)) ++p; };
+        // A run of characters up to a blank, the end, or (in parentheses) ")".
+        auto takeRun = [&](bool parenthesised) {
+            const unsigned char* start = p;
+            while (*p != 0 && !IsBlankByte(*p) && !(parenthesised && *p == ')')) ++p;
+            return std::string(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        };
+        skipBlanks();
+        if (*p == 0 || *p == '%') continue;
+        std::string fontName;
+        std::string fileName;
+        if (*p == '/') {
+            ++p;
+            fontName = takeRun(false);
+            skipBlanks();
+            if (*p == '(') {
+                ++p;
+                fileName = takeRun(true);
+            } else {
+                fileName = takeRun(false);
+            }
+        } else {
+            fontName = takeRun(false);
+            skipBlanks();
+            fileName = takeRun(false);
+        }
+        FontMapEntry* entry = static_cast<FontMapEntry*>(fAlloc(sizeof(FontMapEntry)));
+        entry->Next = FontMap;
+        entry->FontName = fStrDup(fontName.c_str());
+        entry->FileName = fStrDup(fileName.c_str());
+        FontMap = entry;
+    }
+    CloseInStream(map);
+}

@@ -1,0 +1,42 @@
+#include "driver/FontNameListing.h"
+
+#include <cstring>
+#include <string>
+
+#include "driver/Diagnostics.h"
+#include "driver/Numbers.h"
+#include "driver/RunState.h"
+#include "input/ByteSource.h"
+#include "input/LineReader.h"
+#include "output/Encoder.h"
+
+int FontNameLine(const char* name, OutStream* out) {
+    ResetFontInput();
+    EexecActive = 0;
+    HexColumn = 0;
+    InStream* in = OpenInStream(name, false);
+    if (in == nullptr) {
+        Message("? Can't found file %s\n", name);
+        return 0;
+    }
+    FontInputName = name;
+    FontInput = ReopenFontFile(in, name);
+    int printed = 0;
+    for (;;) {
+        ReadLine();
+        DetectLenIV();
+        if (LineBuffer[0] == 0) break;
+        if (std::strncmp(reinterpret_cast<const char*>(LineBuffer), "/FontName", 9) != 0) continue;
+        const unsigned char* p = LineBuffer + 9;
+        while (IsBlankByte(*p)) ++p;
+        const unsigned char* start = p;
+        while (*p != 0 && !IsBlankByte(*p)) ++p;
+        std::string word(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        OutPrintf(out, "%s (%s) ;\n", word.c_str(), name);
+        printed = 1;
+        break;
+    }
+    CloseInStream(FontInput);
+    FontInput = StdinStream();
+    return printed;
+}

@@ -1,0 +1,42 @@
+// The run state: option values, the current streams, the glyph list and the
+// counters. One instance for the whole process; ResetRunState puts it back to
+// its start values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "input/Stream.h"
+
+struct FontMapEntry {
+    FontMapEntry* Next;
+    char* FontName;
+    char* FileName;
+};
+
+extern int16_t Verbose;
+extern int16_t Trace;
+extern int16_t EncodingSharing;
+extern int16_t EexecOutput;
+extern int16_t BinaryOutput;
+
+extern InStream* FontInput;
+extern std::string FontInputName;      // the name the current font was opened by
+extern OutStream* FontOutput;
+
+extern bool GlyphListSet;              // a glyph list is in force
+extern std::string GlyphList;
+
+extern std::string SearchPath;
+extern std::string UndefinedFontListName;
+extern bool UndefinedFontListNamed;
+extern OutStream* UndefinedFontList;   // opened on first need
+
+extern FontMapEntry* FontMap;
+
+extern long ProcessedCount;
+extern long UnusedSubrBytes;
+
+constexpr const char* DefaultSearchPath = ".;C:\\PSFONTS;C:\\GS;C:\\GS\\FONTS";
+
+void ResetRunState();

@@ -1,0 +1,194 @@
+#include "input/ByteSource.h"
+
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+
+bool AtFirstByte = true;
+int16_t PfbSegmentType = 0;
+uint32_t PfbBytesLeft = 0;
+int16_t PfaState = 0;
+int EexecMatchPos = 0;
+
+namespace {
+
+constexpr char EexecPattern[] = "currentfile eexec\n";
+constexpr int EexecPatternLength = 18;
+
+// In a PFB, the line end after "currentfile eexec" may be CR LF; the bytes
+// left in the text segment after the completed pattern are line-end bytes,
+// not the start of the cipher text.
+bool PfbSkipLineEnds = false;
+// In a PFA, the form of the eexec section (hexadecimal or raw binary) is
+// decided at its first byte.
+bool PfaSectionPending = false;
+
+inline bool IsCWhiteSpace(int c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+inline bool IsHexDigit(int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Decides the form of a PFA eexec section: white space after the line end
+// is skipped; four hexadecimal digits mean a hexadecimal section, anything
+// else raw binary, which is then read byte for byte with no text-mode
+// conversion. (The URW fonts shipped as .t1 files have a binary section after
+// a lone CR.)
+void DecidePfaSection() {
+    PfaSectionPending = false;
+    for (;;) {
+        unsigned char b;
+        if (PeekRaw(FontInput, &b, 1) == 0) return;
+        if (b != ' ' && b != '\t' && b != '\n' && b != '\r') break;
+        RawGetByte(FontInput);
+    }
+    unsigned char lead[4];
+    size_t n = PeekRaw(FontInput, lead, 4);
+    bool hex = n == 4;
+    for (size_t i = 0; i < n && hex; ++i) hex = IsHexDigit(lead[i]);
+    if (!hex) {
+        PfaState = 3;
+        FontInput->TextMode = false;
+    }
+}
+
+inline int NextByte() {
+    return StreamGetByte(FontInput);
+}
+
+}  // namespace
+
+InStream* ReopenFontFile(InStream* stream, const char* path) {
+    if (stream->IsStdin) {
+        stream->TextMode = false;
+        int c = RawGetByte(stream);
+        StreamUngetByte(stream, c);
+        stream->TextMode = c != 0x80;
+        stream->TextEnd = false;
+        return stream;
+    }
+    int c = RawGetByte(stream);
+    if (c == 0x80) {
+        StreamUngetByte(stream, c);
+        return stream;
+    }
+    CloseInStream(stream);
+    InStream* text = OpenInStream(path, true);
+    if (text == nullptr) Fatal("Ops, can't reopen file %s\n", path);
+    return text;
+}
+
+void ResetByteSource() {
+    AtFirstByte = true;
+    PfbSegmentType = 0;
+    PfbBytesLeft = 0;
+    PfaState = 0;
+    EexecMatchPos = 0;
+    PfbSkipLineEnds = false;
+    PfaSectionPending = false;
+}
+
+int HexDigitValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
+int MatchEexecStart(int c) {
+    if (c != 0 && EexecMatchPos < EexecPatternLength) {
+        EexecMatchPos = c == EexecPattern[EexecMatchPos] ? EexecMatchPos + 1 : 0;
+    }
+    return EexecMatchPos == EexecPatternLength;
+}
+
+int ReadFontByte() {
+    if (PfaSectionPending) DecidePfaSection();
+    for (;;) {
+        int c = NextByte();
+        if (c < 0) return -1;
+        if (AtFirstByte) {
+            AtFirstByte = false;
+            if (c == 0x80) {
+                PfbSegmentType = 1;
+                PfaState = 0;
+            } else {
+                PfbSegmentType = 0;
+                PfaState = 1;
+            }
+        }
+        if (PfbSegmentType != 0) {
+            while (PfbBytesLeft == 0) {
+                // c is the marker of a segment header and is not looked at.
+                int type = NextByte();
+                if (type == 3) return -1;
+                if (type != 1 && type != 2) Fatal("error: is this really a PFB file?\n");
+                PfbSegmentType = static_cast<int16_t>(type);
+                uint32_t length = 0;
+                for (int i = 0; i < 4; ++i) {
+                    int b = NextByte();
+                    if (b < 0) return -1;
+                    length |= static_cast<uint32_t>(b & 0xFF) << (8 * i);
+                }
+                PfbBytesLeft = length;
+                // An empty segment delivers nothing: the next byte is the
+                // next segment's marker.
+                c = NextByte();
+                if (c < 0) return -1;
+            }
+            --PfbBytesLeft;
+            if (PfbSegmentType == 1) {
+                if (c == 0x0D) c = 0x0A;
+                if (PfbSkipLineEnds) {
+                    if (c == 0x0A) continue;
+                    PfbSkipLineEnds = false;
+                }
+            } else {
+                PfbSkipLineEnds = false;
+            }
+            if (EexecMatchPos < EexecPatternLength && MatchEexecStart(c)) PfbSkipLineEnds = true;
+            return c;
+        }
+        if (PfaState == 1) {
+            // A lone CR ends the "currentfile eexec" line as LF does.
+            if (MatchEexecStart(c == 0x0D ? 0x0A : c)) {
+                PfaState = 2;
+                PfaSectionPending = true;
+            }
+            return c;
+        }
+        if (PfaState == 3) return c;
+        while (IsCWhiteSpace(c)) {
+            c = NextByte();
+            if (c < 0) return -1;
+        }
+        int hi = HexDigitValue(c);
+        int c2 = NextByte();
+        if (c2 < 0) return -1;
+        return hi * 16 + HexDigitValue(c2);
+    }
+}
+
+int ReadTrailerByte() {
+    if (PfbSegmentType != 0) {
+        while (PfbBytesLeft == 0) {
+            if (NextByte() < 0) return -1;
+            int type = NextByte();
+            if (type != 1 && type != 2) return -1;
+            PfbSegmentType = static_cast<int16_t>(type);
+            uint32_t length = 0;
+            for (int i = 0; i < 4; ++i) {
+                int b = NextByte();
+                if (b < 0) return -1;
+                length |= static_cast<uint32_t>(b & 0xFF) << (8 * i);
+            }
+            PfbBytesLeft = length;
+        }
+        int c = NextByte();
+        if (c < 0) return -1;
+        --PfbBytesLeft;
+        return c;
+    }
+    return NextByte();
+}

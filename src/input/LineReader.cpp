@@ -1,0 +1,152 @@
+#include "input/LineReader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+#include "input/ByteSource.h"
+#include "output/Encoder.h"
+
+namespace {
+
+// Room for one read of plain bytes and its terminator; the buffer grows when
+// a line carries binary bodies, which do not count toward the plain limit.
+std::vector<unsigned char> LineStorage(LineLimit + 1, 0);
+
+void EnsureLineRoom(size_t needed) {
+    if (LineStorage.size() < needed) {
+        LineStorage.resize(needed);
+        LineBuffer = LineStorage.data();
+    }
+}
+
+}  // namespace
+
+unsigned char* LineBuffer = LineStorage.data();
+int LineLength = 0;
+bool Decrypting = false;
+uint16_t EexecInputKey = 55665;
+int16_t LenIV = 4;
+
+void ResetFontInput() {
+    ResetByteSource();
+    Decrypting = false;
+    LenIV = 4;
+}
+
+int ReadPlainByte() {
+    int c = ReadFontByte();
+    if (c < 0) return -1;
+    if (Decrypting) return EexecDecryptByte(c, EexecInputKey);
+    if (MatchEexecStart(0)) {
+        // The byte that completes "currentfile eexec" is the last clear byte;
+        // the four lead bytes of the encrypted section follow and are dropped.
+        Decrypting = true;
+        EexecInputKey = 55665;
+        for (int i = 0; i < 4; ++i) {
+            int b = ReadFontByte();
+            if (b >= 0) EexecDecryptByte(b, EexecInputKey);
+        }
+    }
+    return c;
+}
+
+int ReadLine() {
+    size_t stored = 0;
+    int plain = 0;
+    int16_t lastNumber = 0;
+    bool afterDigit = false;
+    unsigned char* buf = LineBuffer;
+    while (plain < LineLimit) {
+        int c = ReadPlainByte();
+        if (c < 0) break;
+        if (c >= '0' && c <= '9') {
+            lastNumber = static_cast<int16_t>((afterDigit ? lastNumber * 10 : 0) + (c - '0'));
+            afterDigit = true;
+        } else {
+            afterDigit = false;
+        }
+        buf[stored++] = static_cast<unsigned char>(c);
+        ++plain;
+        if (c == ' ' && stored >= 4 && lastNumber >= 0 && buf[stored - 4] == ' ' &&
+            ((buf[stored - 3] == 'R' && buf[stored - 2] == 'D') ||
+             (buf[stored - 3] == '-' && buf[stored - 2] == '|'))) {
+            // A binary body of lastNumber bytes and the separator after it.
+            size_t count = static_cast<size_t>(lastNumber) + 1;
+            EnsureLineRoom(stored + count + LineLimit + 1);
+            buf = LineBuffer;
+            for (size_t k = 0; k < count; ++k) {
+                int b = ReadPlainByte();
+                buf[stored++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
+            }
+            lastNumber = -1;
+            continue;
+        }
+        if (c == 0x0D) {
+            buf[stored - 1] = 0x0A;
+            break;
+        }
+        if (c == 0x0A) break;
+    }
+    buf[stored] = 0;
+    LineLength = static_cast<int>(stored);
+    return LineLength;
+}
+
+void DetectLenIV() {
+    const char* line = reinterpret_cast<const char*>(LineBuffer);
+    const char* p = std::strstr(line, "/lenIV ");
+    if (p == nullptr) return;
+    p += 7;
+    if (*p < '0' || *p > '9') return;
+    uint32_t value = 0;
+    while (*p >= '0' && *p <= '9') value = (value * 10 + static_cast<uint32_t>(*p++ - '0')) & 0xFFFFu;
+    LenIV = static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+bool IsEexecEndLine(const unsigned char* line, int length) {
+    static constexpr char EndLine[] = "mark currentfile closefile\n";
+    constexpr int EndLength = sizeof(EndLine) - 1;
+    int i = 0;
+    while (i < length && (line[i] == ' ' || line[i] == '\t')) ++i;
+    return length - i == EndLength && std::memcmp(line + i, EndLine, EndLength) == 0;
+}
+
+void KeepTextAfterCleartomark() {
+    static constexpr char Word[] = "cleartomark";
+    constexpr int WordLength = sizeof(Word) - 1;
+    TrailerTail.clear();
+    int matched = 0;
+    int c;
+    while (matched < WordLength) {
+        c = ReadTrailerByte();
+        if (c < 0) return;
+        // No proper prefix of the word recurs inside it, so a mismatch only
+        // needs to look at the first letter again.
+        if (c == Word[matched]) {
+            ++matched;
+        } else {
+            matched = c == Word[0] ? 1 : 0;
+        }
+    }
+    c = ReadTrailerByte();
+    if (c == 0x0D) {
+        c = ReadTrailerByte();
+        if (c == 0x0A) c = ReadTrailerByte();
+    } else if (c == 0x0A) {
+        c = ReadTrailerByte();
+    }
+    bool meaningful = false;
+    while (c >= 0) {
+        TrailerTail.push_back(static_cast<char>(c));
+        if (c != 0 && c != ' ' && (c < 0x09 || c > 0x0D)) meaningful = true;
+        c = ReadTrailerByte();
+    }
+    if (!meaningful) TrailerTail.clear();
+}
+
+void ReportUnexpectedEnd() {
+    Message("? Glyphcut: Unexpected end of font '%s'\n", FontInputName.c_str());
+}

@@ -1,0 +1,33 @@
+// Decryption of the eexec section and the logical cleartext lines.
+#pragma once
+
+#include <cstdint>
+
+constexpr int LineLimit = 4096;           // plain bytes of one line read
+
+extern unsigned char* LineBuffer;         // the line last read, then a zero byte
+extern int LineLength;
+extern bool Decrypting;
+extern uint16_t EexecInputKey;
+extern int16_t LenIV;
+
+void ResetFontInput();
+int ReadPlainByte();
+int ReadLine();
+void DetectLenIV();
+
+inline int EexecDecryptByte(int c, uint16_t& key) {
+    int plain = (c ^ (key >> 8)) & 0xFF;
+    key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+    return plain;
+}
+
+// True for the line that ends the encrypted part: "mark currentfile
+// closefile" and its line end, blanks or tabs before it allowed.
+bool IsEexecEndLine(const unsigned char* line, int length);
+
+// Reads what follows the input's own "cleartomark" and keeps it when it holds
+// more than white space; the encoder writes it after the trailer.
+void KeepTextAfterCleartomark();
+// Prints the unexpected-end message for the current font.
+void ReportUnexpectedEnd();

@@ -1,0 +1,76 @@
+// Buffered byte streams. Input streams do their own text mode (a CR LF pair
+// reads as LF, a byte 0x1A ends the file) so that a font can switch to raw
+// reading in the middle of a file; output streams remember failed writes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct InStream {
+    FILE* File = nullptr;
+    bool IsStdin = false;
+    bool TextMode = false;
+    bool SawEof = false;        // the file has no more bytes to give
+    bool TextEnd = false;       // text mode met a byte 0x1A
+    std::vector<unsigned char> Buffer;
+    size_t Pos = 0;
+    size_t Len = 0;
+};
+
+InStream* OpenInStream(const char* path, bool textMode);   // null when it cannot open
+InStream* StdinStream();                                   // the one stream for standard input
+void CloseInStream(InStream* s);                           // standard input is never closed
+void ResetStdinStream();
+void CloseAllInStreams();                                   // every stream still open (after a fatal error)                                   // forget buffered standard input (between runs)
+
+bool RefillInStream(InStream* s);                          // false at the end of the file
+
+// The next raw byte, no text-mode conversion; -1 at the end of the file.
+inline int RawGetByte(InStream* s) {
+    if (s->Pos == s->Len && !RefillInStream(s)) return -1;
+    return s->Buffer[s->Pos++];
+}
+
+int TextGetSlow(InStream* s, int c);
+
+// The next byte as the stream's mode delivers it; -1 at the end.
+inline int StreamGetByte(InStream* s) {
+    if (!s->TextMode) return RawGetByte(s);
+    if (s->TextEnd) return -1;
+    int c = RawGetByte(s);
+    if (c == 0x0D || c == 0x1A) return TextGetSlow(s, c);
+    return c;
+}
+
+// Puts back the byte just read (one byte of push-back).
+void StreamUngetByte(InStream* s, int c);
+
+// Looks at the next n raw bytes without consuming them; returns how many exist.
+size_t PeekRaw(InStream* s, unsigned char* out, size_t n);
+
+// Reads one whole line in the stream's mode, line end included. Returns false
+// when the file has ended before any byte.
+bool StreamReadLine(InStream* s, std::string& line);
+
+struct OutStream {
+    FILE* File = nullptr;
+    std::string Name;           // as given on the command line; "-" for standard output
+    bool IsStdout = false;
+    bool Closed = false;
+};
+
+OutStream* OpenOutStream(const char* path, const char* mode);  // null when it cannot open
+OutStream* StdoutStream();
+
+inline void OutPutByte(OutStream* s, int c) { putc_unlocked(c, s->File); }
+inline void OutWrite(OutStream* s, const void* p, size_t n) { fwrite_unlocked(p, 1, n, s->File); }
+void OutPrintf(OutStream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Ends the run with "? Glyphcut: Can't write file" when a write to s failed.
+void CheckOutStream(OutStream* s);
+// Flushes and closes every output stream the run opened, standard output
+// last; fatal on the first failure.
+void CloseAllOutStreams();
+// Closes them without checking (after a fatal error) and forgets them.
+void AbandonOutStreams();

@@ -1,0 +1,101 @@
+#include "memory/Memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+
+TrackBlock* TrackChain = nullptr;
+int16_t TrackSlotsUsed = TrackBlockSlots;
+long AllocationsAllowed = 0;
+
+namespace {
+
+long AllocationsMade = 0;
+// Plain allocations live to the end of the run; they are remembered only so
+// that a process running several runs can give them back between runs.
+std::vector<void*> PlainBlocks;
+
+void* HeapAllocate(size_t size) {
+    if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) return nullptr;
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p != nullptr) ++AllocationsMade;
+    return p;
+}
+
+}  // namespace
+
+void* fAlloc(size_t size) {
+    void* p = HeapAllocate(size);
+    if (p == nullptr) Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
+    PlainBlocks.push_back(p);
+    return p;
+}
+
+char* fStrDup(const char* s) {
+    size_t n = std::strlen(s) + 1;
+    char* p = static_cast<char*>(fAlloc(n));
+    std::memcpy(p, s, n);
+    return p;
+}
+
+void* fAllocNamed(size_t size, const char* name) {
+    void* p = HeapAllocate(size);
+    if (p == nullptr) Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+    if (TrackSlotsUsed >= TrackBlockSlots) {
+        // Registration blocks are released by fAllFree, so they are not kept
+        // among the plain blocks.
+        void* block = HeapAllocate(sizeof(TrackBlock));
+        if (block == nullptr) {
+            std::free(p);
+            Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", sizeof(TrackBlock));
+        }
+        TrackBlock* b = static_cast<TrackBlock*>(block);
+        b->Next = TrackChain;
+        TrackChain = b;
+        TrackSlotsUsed = 0;
+    }
+    TrackChain->Slots[TrackSlotsUsed++] = p;
+    return p;
+}
+
+void fAllFree() {
+    int32_t freed = 0;
+    while (TrackChain != nullptr) {
+        TrackBlock* next = TrackChain->Next;
+        for (int i = 0; i < TrackSlotsUsed; ++i) {
+            std::free(TrackChain->Slots[i]);
+            ++freed;
+        }
+        std::free(TrackChain);
+        TrackSlotsUsed = TrackBlockSlots;
+        TrackChain = next;
+    }
+    if (Verbose) Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
+}
+
+// Gives back a plain block before the end of the run (an encoding vector
+// that nothing will use again).
+void fFreePlain(void* p) {
+    for (size_t i = PlainBlocks.size(); i-- > 0;) {
+        if (PlainBlocks[i] == p) {
+            PlainBlocks[i] = PlainBlocks.back();
+            PlainBlocks.pop_back();
+            std::free(p);
+            return;
+        }
+    }
+}
+
+void ResetMemory() {
+    int16_t verbose = Verbose;
+    Verbose = 0;
+    fAllFree();
+    Verbose = verbose;
+    for (void* p : PlainBlocks) std::free(p);
+    PlainBlocks.clear();
+    PlainBlocks.shrink_to_fit();
+    AllocationsMade = 0;
+}

@@ -1,0 +1,160 @@
+#include "output/SubsetWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/Diagnostics.h"
+#include "driver/Numbers.h"
+#include "driver/RunState.h"
+#include "input/LineReader.h"
+#include "memory/Memory.h"
+#include "output/Encoder.h"
+#include "subset/FontLoader.h"
+
+namespace {
+
+bool LineIs(int i, const char* text) {
+    size_t n = std::strlen(text);
+    return static_cast<size_t>(LinePoolLength[i]) == n && std::memcmp(LinePool[i], text, n) == 0;
+}
+
+void EmitPoolLine(int i) {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(LinePool[i]);
+    int length = LinePoolLength[i];
+    if (EexecOutput != 0) {
+        EmitBytes(line, length);
+        if (LineIs(i, "currentfile eexec\n")) BeginEexec();
+        return;
+    }
+    if (i == 0) EmitString("mark %%\n");
+    if (IsEexecEndLine(line, length)) {
+        EmitString("end cleartomark%%\n");
+    } else if (LineIs(i, "currentfile eexec\n")) {
+        EmitString("systemdict begin\n");
+    } else {
+        EmitBytes(line, length);
+    }
+}
+
+// The header line with its count replaced; the bytes after the count are
+// kept as they are.
+std::string RewrittenHeader(const char* headerText, int count, int poolIndex) {
+    const char* source = LinePool[poolIndex];
+    int length = LinePoolLength[poolIndex];
+    const char* at = std::strstr(source, headerText);
+    if (at == nullptr) Fatal("Nu i nu, not '%s' in '%s'\n", headerText, source);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(at + std::strlen(headerText));
+    while (IsBlankByte(*p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* rest = reinterpret_cast<const char*>(p);
+    std::string out(source, static_cast<size_t>(at - source) + std::strlen(headerText));
+    out += std::to_string(static_cast<int16_t>(count));
+    out.append(rest, static_cast<size_t>(source + length - rest));
+    return out;
+}
+
+void EmitText(const std::string& s) {
+    EmitBytes(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+}
+
+void EmitSubrsArray(SubrEntry* table, int count, int headerLine) {
+    EmitText(RewrittenHeader("/Subrs ", count, headerLine));
+    char text[32];
+    for (int i = 0; i < count; ++i) {
+        if (EexecOutput == 0 && !table[i].Used) continue;
+        std::snprintf(text, sizeof text, "dup %d", i);
+        EmitString(text);
+        EmitCharStringBody(table[i].Length, table[i].Data);
+        EmitString(NPToken);
+        EmitByte('\n');
+    }
+}
+
+void EmitCharStrings() {
+    int used = 0;
+    for (int i = 0; i < GlyphCount; ++i) used += CharStringTable[i].Used ? 1 : 0;
+    EmitText(RewrittenHeader("/CharStrings ", used, CharStringsHeaderLine));
+    for (int i = 0; i < GlyphCount; ++i) {
+        const CharStringEntry& glyph = CharStringTable[i];
+        if (!glyph.Used) continue;
+        EmitString(glyph.Name);
+        EmitCharStringBody(glyph.Length, glyph.Data);
+        EmitString(NDToken);
+        EmitByte('\n');
+    }
+}
+
+}  // namespace
+
+void EmitPoolLines(int first, int last) {
+    for (int i = first; i < last; ++i) EmitPoolLine(i);
+}
+
+void EmitCharStringBody(int length, const unsigned char* data) {
+    static constexpr char HexDigits[] = "0123456789ABCDEF";
+    if (EexecOutput != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, " %d %s ", length, RDToken);
+        EmitString(text);
+        EmitBytes(data, length);
+        EmitByte(' ');
+        return;
+    }
+    EmitString("\n<");
+    int column = 2;
+    for (int i = 0; i < length; ++i) {
+        EmitByte(HexDigits[data[i] >> 4]);
+        EmitByte(HexDigits[data[i] & 15]);
+        if (column > 70) {
+            EmitByte('\n');
+            column = 0;
+        }
+        column += 2;
+    }
+    EmitString("> ");
+}
+
+void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source) {
+    const char* at = std::strstr(source, headerText);
+    if (at == nullptr) Fatal("Nu i nu, not '%s' in '%s'\n", headerText, source);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(at + std::strlen(headerText));
+    while (IsBlankByte(*p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    size_t head = static_cast<size_t>(at - source) + std::strlen(headerText);
+    std::memcpy(destination, source, head);
+    std::sprintf(destination + head, "%d%s", count, reinterpret_cast<const char*>(p));
+}
+
+void WriteSubsetFont() {
+    EexecActive = 0;
+    if (EexecOutput == 0) TrailerTail.clear();
+    if (!CharStringsHeaderSeen) {
+        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", LineCount > 0 ? LinePool[0] : "");
+    }
+    // Lines go out once, in pool order; each array header is rewritten where
+    // it stands and its kept entries follow it, whatever order the headers
+    // come in.
+    for (int i = 0; i < LineCount; ++i) {
+        bool header = (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) || (SubrsHeaderSeen && i == SubrsHeaderLine) ||
+                      i == CharStringsHeaderLine;
+        if (i == 0 && header && EexecOutput == 0) EmitString("mark %%\n");
+        if (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) {
+            EmitSubrsArray(FirstSubrTable, FirstSubrCount, i);
+        } else if (SubrsHeaderSeen && i == SubrsHeaderLine) {
+            EmitSubrsArray(SubrTable, SubrCount, i);
+        } else if (i == CharStringsHeaderLine) {
+            EmitCharStrings();
+        } else {
+            EmitPoolLine(i);
+        }
+    }
+    if (EexecActive) {
+        EndEexec();
+    } else {
+        if (EexecOutput != 0) Message("? Strange font format (without eexec...)\n");
+        FinishPfbOutput();
+    }
+    TrailerTail.clear();
+    fAllFree();
+}

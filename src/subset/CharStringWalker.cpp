@@ -1,0 +1,308 @@
+#include "subset/CharStringWalker.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+#include "input/LineReader.h"
+#include "subset/FontLoader.h"
+
+uint16_t CharStringKey = 4330;
+int16_t OperandStack[OperandStackSize];
+int16_t OperandCount = 0;
+int16_t OtherSubrStack[OtherSubrStackSize];
+int16_t OtherSubrCount = 0;
+
+long WalkedBytes = 0;
+bool WalkDamaged = false;
+bool WalkTooDeep = false;
+const char* WalkGlyph = "";
+
+namespace {
+
+// Entries of the Subrs array that SubrTable designates: during the walk of
+// the earlier array it is that array's own declared length.
+int ActiveSubrSize = 0;
+int SubrDepth = 0;
+int SeacDepth = 0;
+// A seac component may itself be built by seac in a damaged font; the
+// chain is bounded so that the walk cannot exhaust the stack.
+constexpr int MaxSeacDepth = 256;
+
+// First entry of each glyph name (without its slash), built at the first
+// seac of a font.
+std::unordered_map<std::string_view, int> GlyphIndex;
+const CharStringEntry* GlyphIndexTable = nullptr;
+int GlyphIndexCount = -1;
+
+void Damaged() {
+    if (!WalkDamaged) {
+        Message("? Glyphcut: Damaged charstring in '%s'\n", WalkGlyph);
+        WalkDamaged = true;
+    }
+}
+
+void TooDeep() {
+    if (!WalkTooDeep) {
+        Message("? Glyphcut: Subroutines nest too deep in '%s'\n", WalkGlyph);
+        WalkTooDeep = true;
+    }
+}
+
+inline void Push(int value) {
+    if (OperandCount >= OperandStackSize) {
+        Damaged();
+        return;
+    }
+    if (OperandCount < 0) OperandCount = 0;
+    OperandStack[OperandCount++] = static_cast<int16_t>(value);
+}
+
+inline int16_t Pop() {
+    if (OperandCount <= 0) {
+        OperandCount = 0;
+        Damaged();
+        return 0;
+    }
+    return OperandStack[--OperandCount];
+}
+
+int FindGlyph(const char* name) {
+    if (GlyphIndexTable != CharStringTable || GlyphIndexCount != GlyphCount) {
+        GlyphIndex.clear();
+        for (int i = GlyphCount - 1; i >= 0; --i) {
+            const char* n = CharStringTable[i].Name;
+            GlyphIndex[std::string_view(n[0] != 0 ? n + 1 : n)] = i;
+        }
+        GlyphIndexTable = CharStringTable;
+        GlyphIndexCount = GlyphCount;
+    }
+    auto it = GlyphIndex.find(std::string_view(name));
+    return it == GlyphIndex.end() ? -1 : it->second;
+}
+
+void Walk(const unsigned char* data, int length);
+
+void CallSubr() {
+    int n = Pop();
+    if (n < 0 || n >= SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
+    if (Trace) Message("{%d:", n);
+    if (n < ActiveSubrSize) {
+        SubrEntry* current = SubrTable;
+        SubrEntry* first = FirstSubrTable;
+        int firstSize = FirstSubrCount;
+        int activeSize = ActiveSubrSize;
+        bool walkFirst = first != nullptr && n < firstSize;
+        current[n].Used = 1;
+        if (walkFirst) first[n].Used = 1;
+        if (SubrDepth >= MaxSubrDepth) {
+            TooDeep();
+        } else {
+            ++SubrDepth;
+            FirstSubrTable = nullptr;
+            Walk(current[n].Data, current[n].Length);
+            if (walkFirst) {
+                SubrTable = first;
+                ActiveSubrSize = firstSize;
+                Walk(first[n].Data, first[n].Length);
+                SubrTable = current;
+                ActiveSubrSize = activeSize;
+            }
+            FirstSubrTable = first;
+            --SubrDepth;
+        }
+    }
+    if (Trace) Message("}");
+}
+
+void SeacComponent(int code) {
+    const char* name = code >= 0 && code < 256 ? StandardEncodingIndex[code] : nullptr;
+    if (name == nullptr) {
+        Message("No character %d in Standard encoding\n", code);
+        return;
+    }
+    int index = FindGlyph(name);
+    if (index < 0) {
+        Message("No seac refered character %s in font\n", name);
+        return;
+    }
+    CharStringEntry& entry = CharStringTable[index];
+    if (entry.Used) return;
+    entry.Used = 1;
+    OperandCount = 0;
+    if (SeacDepth >= MaxSeacDepth) {
+        TooDeep();
+        return;
+    }
+    ++SeacDepth;
+    Walk(entry.Data, entry.Length);
+    --SeacDepth;
+}
+
+void Seac() {
+    int accent = Pop();
+    int base = Pop();
+    for (int i = 0; i < 3; ++i) Pop();
+    SeacComponent(accent);
+    SeacComponent(base);
+}
+
+void CallOtherSubr() {
+    int number = Pop();
+    int count = Pop();
+    int limit = OperandCount < OtherSubrStackSize ? OperandCount : OtherSubrStackSize;
+    if (count < 0 || count > limit) {
+        Damaged();
+        count = count < 0 ? 0 : limit;
+    }
+    OtherSubrCount = static_cast<int16_t>(count);
+    for (int i = 0; i < count; ++i) OtherSubrStack[i] = Pop();
+    if (number == 3) {
+        // Hint replacement: the subroutine that holds the new hints is
+        // called right after; entry 3 must stay too.
+        if (SubrTable != nullptr && ActiveSubrSize > 3) {
+            SubrTable[3].Used = 1;
+        } else {
+            Damaged();
+        }
+    }
+}
+
+void Walk(const unsigned char* data, int length) {
+    uint16_t saved = CharStringKey;
+    CharStringKey = 4330;
+    int pos = 0;
+    auto next = [&]() -> int {
+        if (++WalkedBytes > WalkBudget) Fatal("? Glyphcut: Charstring walk too long\n");
+        return EexecDecryptByte(data[pos++], CharStringKey);
+    };
+    int skip = LenIV < length ? LenIV : length;
+    for (int i = 0; i < skip; ++i) next();
+    while (pos < length) {
+        int v = next();
+        if (v >= 32) {
+            if (v <= 246) {
+                Push(v - 139);
+            } else if (v <= 254) {
+                if (pos >= length) {
+                    Damaged();
+                    break;
+                }
+                int w = next();
+                Push(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108);
+            } else {
+                if (length - pos < 4) {
+                    Damaged();
+                    break;
+                }
+                next();
+                next();
+                int b3 = next();
+                int b4 = next();
+                Push(static_cast<int16_t>(static_cast<uint16_t>(b3 * 256 + b4)));
+            }
+            continue;
+        }
+        if (Trace) Message("[%d]", v);
+        switch (v) {
+        case 1: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+        case 13: case 14: case 15: case 21: case 22: case 30: case 31:
+            OperandCount = 0;
+            break;
+        case 10:
+            CallSubr();
+            break;
+        case 11:
+            CharStringKey = saved;
+            return;
+        case 12: {
+            if (pos >= length) {
+                Damaged();
+                CharStringKey = saved;
+                return;
+            }
+            int x = next();
+            if (Trace) Message("[%d]", x);
+            switch (x) {
+            case 0: case 1: case 2: case 7:
+                OperandCount = 0;
+                break;
+            case 6:
+                Seac();
+                break;
+            case 12: {
+                int b = Pop();
+                int a = Pop();
+                if (b == 0) {
+                    Damaged();
+                    Push(0);
+                } else if (a == -32768 && b == -1) {
+                    Damaged();
+                    Push(-32768);
+                } else {
+                    Push(a / b);
+                }
+                break;
+            }
+            case 16:
+                CallOtherSubr();
+                break;
+            case 17:
+                if (OtherSubrCount <= 0) {
+                    OtherSubrCount = 0;
+                    Damaged();
+                    Push(0);
+                } else {
+                    --OtherSubrCount;
+                    Push(OtherSubrStack[OtherSubrCount]);
+                }
+                break;
+            case 33:
+                if (OperandCount < 2) {
+                    Damaged();
+                    OperandCount = 0;
+                } else {
+                    OperandCount = static_cast<int16_t>(OperandCount - 2);
+                }
+                break;
+            default:
+                Message("UNKNOWN_12_%d", x);
+                break;
+            }
+            break;
+        }
+        default:
+            Message("UNKNOWN_%d", v);
+            break;
+        }
+    }
+    CharStringKey = saved;
+}
+
+}  // namespace
+
+void WalkCharString(const unsigned char* data, int length) {
+    ActiveSubrSize = SubrTable != nullptr ? SubrCount : 0;
+    SubrDepth = 0;
+    SeacDepth = 0;
+    Walk(data, length);
+}
+
+void ResetWalker() {
+    CharStringKey = 4330;
+    OperandCount = 0;
+    OtherSubrCount = 0;
+    WalkedBytes = 0;
+    GlyphIndex.clear();
+    GlyphIndexTable = nullptr;
+    GlyphIndexCount = -1;
+}
+
+void BeginFontWalks() {
+    WalkedBytes = 0;
+    GlyphIndex.clear();
+    GlyphIndexTable = nullptr;
+    GlyphIndexCount = -1;
+}
