@@ -47,7 +47,9 @@ void DecidePfaSection() {
     size_t n = PeekRaw(FontInput, lead, 4);
     bool hex = n == 4;
     for (size_t i = 0; i < n && hex; ++i) hex = IsHexDigit(lead[i]);
-    if (!hex) {
+    if (hex) {
+        PfaState = 2;
+    } else {
         PfaState = 3;
         FontInput->TextMode = false;
     }
@@ -103,7 +105,7 @@ int MatchEexecStart(int c) {
     return EexecMatchPos == EexecPatternLength;
 }
 
-int ReadFontByte() {
+int ReadFontByteSlow() {
     if (PfaSectionPending) DecidePfaSection();
     for (;;) {
         int c = NextByte();
@@ -152,10 +154,9 @@ int ReadFontByte() {
         }
         if (PfaState == 1) {
             // A lone CR ends the "currentfile eexec" line as LF does.
-            if (MatchEexecStart(c == 0x0D ? 0x0A : c)) {
-                PfaState = 2;
-                PfaSectionPending = true;
-            }
+            // The section's form is decided at its first byte; until then
+            // the state stays at the clear part.
+            if (MatchEexecStart(c == 0x0D ? 0x0A : c)) PfaSectionPending = true;
             return c;
         }
         if (PfaState == 3) return c;

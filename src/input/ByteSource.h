@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "driver/RunState.h"
 #include "input/Stream.h"
 
 extern bool AtFirstByte;
@@ -14,7 +15,45 @@ extern int EexecMatchPos;          // 0..18
 
 InStream* ReopenFontFile(InStream* stream, const char* path);
 void ResetByteSource();
-int ReadFontByte();
+int ReadFontByteSlow();
+
+// Values of the hexadecimal digits; 16 for every other byte.
+struct HexValueTable {
+    unsigned char Values[256];
+    constexpr HexValueTable() : Values() {
+        for (int i = 0; i < 256; ++i) Values[i] = 16;
+        for (int i = 0; i < 10; ++i) Values['0' + i] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 6; ++i) {
+            Values['A' + i] = static_cast<unsigned char>(10 + i);
+            Values['a' + i] = static_cast<unsigned char>(10 + i);
+        }
+    }
+};
+inline constexpr HexValueTable HexValues{};
+
+// The next byte of the font, 0-255, or -1 at its end. The common cases are
+// handled here: data inside a PFB segment once the eexec start is behind
+// us, a pair of hexadecimal digits, a byte of a binary PFA section.
+inline int ReadFontByte() {
+    InStream* in = FontInput;
+    if (in->Pos < in->Len && EexecMatchPos == 18) {
+        const unsigned char* buf = in->Buffer.data();
+        if (PfbSegmentType == 2 && PfbBytesLeft > 0) {
+            --PfbBytesLeft;
+            return buf[in->Pos++];
+        }
+        if (PfaState == 2 && in->Len - in->Pos >= 2) {
+            unsigned hi = HexValues.Values[buf[in->Pos]];
+            unsigned lo = HexValues.Values[buf[in->Pos + 1]];
+            if ((hi | lo) < 16) {
+                in->Pos += 2;
+                return static_cast<int>(hi * 16 + lo);
+            }
+        }
+        if (PfaState == 3) return buf[in->Pos++];
+    }
+    return ReadFontByteSlow();
+}
 int MatchEexecStart(int c);
 int HexDigitValue(int c);
 

@@ -36,10 +36,7 @@ void ResetFontInput() {
     LenIV = 4;
 }
 
-int ReadPlainByte() {
-    int c = ReadFontByte();
-    if (c < 0) return -1;
-    if (Decrypting) return EexecDecryptByte(c, EexecInputKey);
+int StartDecryption(int c) {
     if (MatchEexecStart(0)) {
         // The byte that completes "currentfile eexec" is the last clear byte;
         // the four lead bytes of the encrypted section follow and are dropped.
@@ -52,6 +49,39 @@ int ReadPlainByte() {
     }
     return c;
 }
+
+namespace {
+
+// Copies a binary body of n cleartext bytes; a missing byte at the end of
+// the font is stored as 0xFF. Runs of cipher bytes that need no state
+// handling (inside a PFB binary segment, or a raw binary PFA section) are
+// decrypted straight from the input buffer.
+void ReadBody(unsigned char* out, size_t n) {
+    size_t k = 0;
+    while (k < n) {
+        InStream* in = FontInput;
+        size_t run = 0;
+        if (Decrypting && EexecMatchPos == 18 && in->Pos < in->Len) {
+            if (PfbSegmentType == 2 || PfaState == 3) run = in->Len - in->Pos;
+            if (PfbSegmentType == 2 && run > PfbBytesLeft) run = PfbBytesLeft;
+            if (run > n - k) run = n - k;
+            if (PfbSegmentType == 2) PfbBytesLeft -= static_cast<uint32_t>(run);
+        }
+        if (run > 0) {
+            const unsigned char* src = in->Buffer.data() + in->Pos;
+            uint16_t key = EexecInputKey;
+            for (size_t i = 0; i < run; ++i) out[k + i] = static_cast<unsigned char>(EexecDecryptByte(src[i], key));
+            EexecInputKey = key;
+            in->Pos += run;
+            k += run;
+            continue;
+        }
+        int b = ReadPlainByte();
+        out[k++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
+    }
+}
+
+}  // namespace
 
 int ReadLine() {
     size_t stored = 0;
@@ -77,10 +107,8 @@ int ReadLine() {
             size_t count = static_cast<size_t>(lastNumber) + 1;
             EnsureLineRoom(stored + count + LineLimit + 1);
             buf = LineBuffer;
-            for (size_t k = 0; k < count; ++k) {
-                int b = ReadPlainByte();
-                buf[stored++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
-            }
+            ReadBody(buf + stored, count);
+            stored += count;
             lastNumber = -1;
             continue;
         }

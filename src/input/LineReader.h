@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "input/ByteSource.h"
+
 constexpr int LineLimit = 4096;           // plain bytes of one line read
 
 extern unsigned char* LineBuffer;         // the line last read, then a zero byte
@@ -12,7 +14,7 @@ extern uint16_t EexecInputKey;
 extern int16_t LenIV;
 
 void ResetFontInput();
-int ReadPlainByte();
+int StartDecryption(int c);
 int ReadLine();
 void DetectLenIV();
 
@@ -20,6 +22,14 @@ inline int EexecDecryptByte(int c, uint16_t& key) {
     int plain = (c ^ (key >> 8)) & 0xFF;
     key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
     return plain;
+}
+
+// The next cleartext byte, 0-255, or -1 at the end of the font.
+inline int ReadPlainByte() {
+    int c = ReadFontByte();
+    if (c < 0) return -1;
+    if (Decrypting) return EexecDecryptByte(c, EexecInputKey);
+    return StartDecryption(c);
 }
 
 // True for the line that ends the encrypted part: "mark currentfile

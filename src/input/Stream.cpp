@@ -11,7 +11,6 @@
 namespace {
 
 constexpr size_t InBufferSize = 1 << 16;
-constexpr size_t OutBufferSize = 1 << 16;
 
 InStream StdinInStream;
 OutStream StdoutOutStream;
@@ -99,7 +98,10 @@ bool RefillInStream(InStream* s) {
 
 int TextGetSlow(InStream* s, int c) {
     if (c == 0x1A) {
+        // Nothing after the end-of-file byte is ever delivered.
         s->TextEnd = true;
+        s->SawEof = true;
+        s->Len = s->Pos;
         return -1;
     }
     // c is CR: a CR LF pair reads as one LF.
@@ -144,10 +146,11 @@ bool StreamReadLine(InStream* s, std::string& line) {
 OutStream* OpenOutStream(const char* path, const char* mode) {
     FILE* f = std::fopen(path, mode);
     if (f == nullptr) return nullptr;
-    std::setvbuf(f, nullptr, _IOFBF, OutBufferSize);
     OutStream* s = new OutStream;
     s->File = f;
     s->Name = path;
+    s->Ptr = s->Buffer;
+    s->End = s->Buffer + OutBufferSize;
     OpenedOutStreams.push_back(s);
     return s;
 }
@@ -157,13 +160,31 @@ OutStream* StdoutStream() {
         StdoutOutStream.File = stdout;
         StdoutOutStream.Name.assign(1, '-');
         StdoutOutStream.IsStdout = true;
-        std::setvbuf(stdout, nullptr, _IOFBF, OutBufferSize);
+        StdoutOutStream.Ptr = StdoutOutStream.Buffer;
+        StdoutOutStream.End = StdoutOutStream.Buffer + OutBufferSize;
         StdoutReady = true;
     }
     return &StdoutOutStream;
 }
 
+void DrainOutStream(OutStream* s) {
+    size_t n = static_cast<size_t>(s->Ptr - s->Buffer);
+    if (n > 0) fwrite_unlocked(s->Buffer, 1, n, s->File);
+    s->Ptr = s->Buffer;
+}
+
+void OutWrite(OutStream* s, const void* p, size_t n) {
+    if (static_cast<size_t>(s->End - s->Ptr) >= n) {
+        std::memcpy(s->Ptr, p, n);
+        s->Ptr += n;
+        return;
+    }
+    DrainOutStream(s);
+    fwrite_unlocked(p, 1, n, s->File);
+}
+
 void OutPrintf(OutStream* s, const char* format, ...) {
+    DrainOutStream(s);
     va_list args;
     va_start(args, format);
     std::vfprintf(s->File, format, args);
@@ -172,6 +193,7 @@ void OutPrintf(OutStream* s, const char* format, ...) {
 
 void CheckOutStream(OutStream* s) {
     if (s == nullptr || s->Closed) return;
+    DrainOutStream(s);
     if (std::fflush(s->File) != 0 || std::ferror(s->File)) {
         Fatal("? Glyphcut: Can't write file '%s'\n", s->Name.c_str());
     }
@@ -183,6 +205,7 @@ void CloseAllOutStreams() {
     const char* failed = nullptr;
     std::string failedName;
     for (OutStream* s : streams) {
+        DrainOutStream(s);
         bool bad = std::fflush(s->File) != 0 || std::ferror(s->File);
         if (std::fclose(s->File) != 0) bad = true;
         if (bad && failed == nullptr) {
@@ -192,6 +215,7 @@ void CloseAllOutStreams() {
         delete s;
     }
     if (StdoutReady) {
+        DrainOutStream(&StdoutOutStream);
         bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
         if (bad && failed == nullptr) failed = "-";
         clearerr(stdout);
@@ -201,11 +225,13 @@ void CloseAllOutStreams() {
 
 void AbandonOutStreams() {
     for (OutStream* s : OpenedOutStreams) {
+        DrainOutStream(s);
         std::fclose(s->File);
         delete s;
     }
     OpenedOutStreams.clear();
     if (StdoutReady) {
+        DrainOutStream(&StdoutOutStream);
         std::fflush(stdout);
         clearerr(stdout);
     }

@@ -53,18 +53,36 @@ size_t PeekRaw(InStream* s, unsigned char* out, size_t n);
 // when the file has ended before any byte.
 bool StreamReadLine(InStream* s, std::string& line);
 
+constexpr size_t OutBufferSize = 1 << 16;
+
 struct OutStream {
     FILE* File = nullptr;
     std::string Name;           // as given on the command line; "-" for standard output
     bool IsStdout = false;
     bool Closed = false;
+    unsigned char* Ptr = nullptr;   // next free byte of Buffer
+    unsigned char* End = nullptr;
+    unsigned char Buffer[OutBufferSize];
 };
 
 OutStream* OpenOutStream(const char* path, const char* mode);  // null when it cannot open
 OutStream* StdoutStream();
 
-inline void OutPutByte(OutStream* s, int c) { putc_unlocked(c, s->File); }
-inline void OutWrite(OutStream* s, const void* p, size_t n) { fwrite_unlocked(p, 1, n, s->File); }
+// Hands the buffered bytes to the file.
+void DrainOutStream(OutStream* s);
+
+inline void OutPutByte(OutStream* s, int c) {
+    if (s->Ptr == s->End) DrainOutStream(s);
+    *s->Ptr++ = static_cast<unsigned char>(c);
+}
+// Two bytes at once (a pair of hexadecimal digits).
+inline void OutPutPair(OutStream* s, int a, int b) {
+    if (s->End - s->Ptr < 2) DrainOutStream(s);
+    s->Ptr[0] = static_cast<unsigned char>(a);
+    s->Ptr[1] = static_cast<unsigned char>(b);
+    s->Ptr += 2;
+}
+void OutWrite(OutStream* s, const void* p, size_t n);
 void OutPrintf(OutStream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Ends the run with "? Glyphcut: Can't write file" when a write to s failed.

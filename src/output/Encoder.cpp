@@ -15,12 +15,6 @@ std::string TrailerTail;
 // how interpreters tell a binary eexec section from a hexadecimal one.
 const char EexecLeadBytes[5] = "GLC!";
 
-namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-}  // namespace
-
 void ResetEncoder() {
     EexecActive = 0;
     EexecOutputKey = 0;
@@ -30,42 +24,57 @@ void ResetEncoder() {
     TrailerTail.clear();
 }
 
-uint8_t EexecEncryptByte(int p) {
-    uint8_t c = static_cast<uint8_t>((p ^ (EexecOutputKey >> 8)) & 0xFF);
-    EexecOutputKey = static_cast<uint16_t>((c + EexecOutputKey) * 52845u + 22719u);
-    return c;
-}
-
-void EmitRawByte(int b) {
-    if (BinaryOutput) {
-        if (SegmentLength < 0) {
-            OutPutByte(FontOutput, 0x80);
-            OutPutByte(FontOutput, SegmentType);
-            SegmentLength = 0;
-        }
-        SegmentBuffer[SegmentLength++] = static_cast<unsigned char>(b);
-        if (SegmentLength >= SegmentCapacity) FlushSegment();
-        return;
+void EmitSegmentByte(int b) {
+    if (SegmentLength < 0) {
+        OutPutByte(FontOutput, 0x80);
+        OutPutByte(FontOutput, SegmentType);
+        SegmentLength = 0;
     }
-    if (EexecActive) {
-        if (HexColumn >= 64) {
-            OutPutByte(FontOutput, '\n');
-            HexColumn = 0;
-        }
-        OutPutByte(FontOutput, HexDigits[(b >> 4) & 15]);
-        OutPutByte(FontOutput, HexDigits[b & 15]);
-        HexColumn = static_cast<int16_t>(HexColumn + 2);
-        return;
-    }
-    OutPutByte(FontOutput, b);
-}
-
-void EmitByte(int b) {
-    if (EexecActive) b = EexecEncryptByte(b);
-    EmitRawByte(b);
+    SegmentBuffer[SegmentLength++] = static_cast<unsigned char>(b);
+    if (SegmentLength >= SegmentCapacity) FlushSegment();
 }
 
 void EmitBytes(const unsigned char* p, int n) {
+    if (EexecActive && !BinaryOutput) {
+        // Encrypted hexadecimal text, the bulk of a PFA: the key, the column
+        // and the output position stay in registers.
+        OutStream* out = FontOutput;
+        uint16_t key = EexecOutputKey;
+        int column = HexColumn;
+        for (int i = 0; i < n; ++i) {
+            uint8_t c = static_cast<uint8_t>((p[i] ^ (key >> 8)) & 0xFF);
+            key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+            if (out->End - out->Ptr < 3) DrainOutStream(out);
+            if (column >= 64) {
+                *out->Ptr++ = '\n';
+                column = 0;
+            }
+            out->Ptr[0] = static_cast<unsigned char>(HexPairs.Pairs[c][0]);
+            out->Ptr[1] = static_cast<unsigned char>(HexPairs.Pairs[c][1]);
+            out->Ptr += 2;
+            column += 2;
+        }
+        EexecOutputKey = key;
+        HexColumn = static_cast<int16_t>(column);
+        return;
+    }
+    if (EexecActive && BinaryOutput) {
+        uint16_t key = EexecOutputKey;
+        for (int i = 0; i < n; ++i) {
+            if (SegmentLength < 0 || SegmentLength >= SegmentCapacity) {
+                EexecOutputKey = key;
+                EmitByte(p[i]);
+                key = EexecOutputKey;
+                continue;
+            }
+            uint8_t c = static_cast<uint8_t>((p[i] ^ (key >> 8)) & 0xFF);
+            key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+            SegmentBuffer[SegmentLength++] = c;
+            if (SegmentLength >= SegmentCapacity) FlushSegment();
+        }
+        EexecOutputKey = key;
+        return;
+    }
     for (int i = 0; i < n; ++i) EmitByte(p[i]);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/RunState.h"
+
 constexpr int SegmentCapacity = 32000;
 
 extern int16_t EexecActive;
@@ -21,10 +23,47 @@ extern std::string TrailerTail;
 // The lead bytes of every encrypted section we write.
 extern const char EexecLeadBytes[5];
 
+// Upper-case hexadecimal digit pairs of every byte value, high digit first.
+struct HexPairTable {
+    char Pairs[256][2];
+    constexpr HexPairTable() : Pairs() {
+        const char* digits = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            Pairs[i][0] = digits[i >> 4];
+            Pairs[i][1] = digits[i & 15];
+        }
+    }
+};
+inline constexpr HexPairTable HexPairs{};
+
 void ResetEncoder();                 // program start state
-void EmitRawByte(int b);
-uint8_t EexecEncryptByte(int p);
-void EmitByte(int b);
+void EmitSegmentByte(int b);
+
+inline uint8_t EexecEncryptByte(int p) {
+    uint8_t c = static_cast<uint8_t>((p ^ (EexecOutputKey >> 8)) & 0xFF);
+    EexecOutputKey = static_cast<uint16_t>((c + EexecOutputKey) * 52845u + 22719u);
+    return c;
+}
+
+inline void EmitRawByte(int b) {
+    if (BinaryOutput) {
+        EmitSegmentByte(b);
+    } else if (EexecActive) {
+        if (HexColumn >= 64) {
+            OutPutByte(FontOutput, '\n');
+            HexColumn = 0;
+        }
+        OutPutPair(FontOutput, HexPairs.Pairs[b & 0xFF][0], HexPairs.Pairs[b & 0xFF][1]);
+        HexColumn = static_cast<int16_t>(HexColumn + 2);
+    } else {
+        OutPutByte(FontOutput, b);
+    }
+}
+
+inline void EmitByte(int b) {
+    if (EexecActive) b = EexecEncryptByte(b);
+    EmitRawByte(b);
+}
 void EmitBytes(const unsigned char* p, int n);
 void EmitString(const char* s);
 void FlushSegment();
