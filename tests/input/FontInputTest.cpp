@@ -1,0 +1,297 @@
+// The byte source and the decrypting line reader, driven through the core
+// library on fonts made by the test-side builder: PFB segments, PFA hex and
+// binary sections, the eexec start and its near misses, binary bodies, and
+// the /lenIV setting.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FontBuilder.h"
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+#include "input/ByteSource.h"
+#include "input/LineReader.h"
+
+using namespace fixture;
+
+namespace {
+
+// Opens a font file the way the driver does.
+void OpenFont(const std::string& path) {
+    ResetRunState();
+    ResetFontInput();
+    InStream* in = OpenInStream(path.c_str(), false);
+    ASSERT_NE(in, nullptr) << path;
+    FontInputName = path;
+    FontInput = ReopenFontFile(in, path.c_str());
+}
+
+void CloseFont() {
+    CloseInStream(FontInput);
+    FontInput = StdinStream();
+}
+
+// Every line of a font file, as ReadLine gives them, up to the end of the
+// font or, as every reader of fonts does, the line that ends the encrypted
+// part.
+std::vector<std::string> ReadLines(const Bytes& file) {
+    std::string path = WriteTempFile(file);
+    OpenFont(path);
+    std::vector<std::string> lines;
+    for (;;) {
+        int n = ReadLine();
+        DetectLenIV();
+        if (LineBuffer[0] == 0) break;
+        lines.emplace_back(reinterpret_cast<const char*>(LineBuffer), static_cast<size_t>(n));
+        if (IsEexecEndLine(LineBuffer, n) || lines.size() > 100000) break;
+    }
+    CloseFont();
+    return lines;
+}
+
+// Every byte of a font file, as the byte source delivers them.
+Bytes ReadBytes(const Bytes& file) {
+    std::string path = WriteTempFile(file);
+    OpenFont(path);
+    Bytes out;
+    for (int c; (c = ReadFontByte()) >= 0 && out.size() < 1000000;) out.push_back(static_cast<uint8_t>(c));
+    CloseFont();
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l;
+    return all;
+}
+
+Font SampleFont() {
+    Font font = SimpleFont({"A", "B"});
+    font.AddStandardSubrs();
+    font.privateLines.push_back(HintReplacementOtherSubrs());
+    // A body holding CR, LF, digits and a zero byte once encrypted does not
+    // matter; make one whose plain bytes hold them too.
+    font.AddGlyph("C", Assemble("50 500 hsbw 13 10 rmoveto 0 48 rlineto closepath endchar"));
+    return font;
+}
+
+TEST(FontInput, EveryFileFormGivesTheSameLines) {
+    Font font = SampleFont();
+    std::vector<std::string> expected = ReadLines(WritePfb(font));
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(expected.back(), "mark currentfile closefile\n");
+
+    struct Form {
+        const char* name;
+        Bytes file;
+    };
+    Font crlf = font;
+    crlf.clearLineEnd = "\r\n";
+    Font cr = font;
+    cr.clearLineEnd = "\r";
+    PfaOptions wide;
+    wide.hexLineLength = 0;
+    PfaOptions lower;
+    lower.lowerCase = true;
+    lower.lineEnd = "\r\n";
+    PfbOptions small;
+    small.maxSegment = 7;
+    small.maxTextSegment = 5;
+    const Form forms[] = {
+        {"PFA", WritePfa(font)},
+        {"PFA one hex line", WritePfa(font, wide)},
+        {"PFA lower case CR LF hex", WritePfa(font, lower)},
+        {"PFA CR LF", WritePfa(crlf)},
+        {"PFA CR", WritePfa(cr)},
+        {"PFA binary section after lone CR", WritePfaBinary(font, "\r")},
+        {"PFA binary section after LF", WritePfaBinary(font, "\n")},
+        {"PFB small segments", WritePfb(font, small)},
+        {"PFB with data after the end", WritePfb(font, PfbOptions{0, 0, true, ToBytes("junk\n")})},
+    };
+    for (const Form& f : forms) {
+        EXPECT_EQ(ReadLines(f.file), expected) << f.name;
+    }
+}
+
+TEST(FontInput, EexecStartAndItsNearMisses) {
+    struct Case {
+        const char* name;
+        std::string separator;  // what follows "currentfile eexec" in a PFA
+        bool decrypts;
+    };
+    const Case cases[] = {
+        {"LF", "\n", true},
+        {"CR LF", "\r\n", true},
+        {"lone CR", "\r", true},
+        {"blank", " \n", false},
+        {"tab", "\t\n", false},
+    };
+    Font font = SimpleFont();
+    Parts parts = BuildParts(font);
+    std::string clear = ToText(parts.clear);
+    ASSERT_EQ(clear.substr(clear.size() - 18), "currentfile eexec\n");
+    clear.resize(clear.size() - 1);
+    for (const Case& c : cases) {
+        Parts p = parts;
+        p.clear = ToBytes(clear + c.separator);
+        std::string all = Joined(ReadLines(WritePfa(p)));
+        bool decrypted = all.find("/CharStrings ") != std::string::npos;
+        EXPECT_EQ(decrypted, c.decrypts) << c.name;
+    }
+
+    // "cc" breaks a partial match without starting a new one; a zero byte
+    // between two pattern characters changes nothing.
+    Parts doubled = parts;
+    std::string text = clear;
+    text.replace(text.rfind("currentfile"), 11, "ccurrentfile");
+    doubled.clear = ToBytes(text + "\n");
+    EXPECT_EQ(Joined(ReadLines(WritePfa(doubled))).find("/CharStrings "), std::string::npos);
+    Parts zero = parts;
+    text = clear;
+    text.insert(text.rfind("eexec") + 2, std::string(1, '\0'));
+    zero.clear = ToBytes(text + "\n");
+    EXPECT_NE(Joined(ReadLines(WritePfa(zero))).find("/CharStrings "), std::string::npos);
+}
+
+TEST(FontInput, HexPairsAcrossLineEndsAndJunk) {
+    // The digit A, a line feed and B give 0xA0; B starts the next pair.
+    // Characters that are not hex digits count as 0; white space is skipped
+    // only before a pair.
+    Bytes file = ToBytes("%!\ncurrentfile eexec\n");
+    Bytes hex = ToBytes("0102A\nB1 \tzz3x\n\n  4");
+    file.insert(file.end(), hex.begin(), hex.end());
+    Bytes bytes = ReadBytes(file);
+    Bytes clear = ToBytes("%!\ncurrentfile eexec\n");
+    ASSERT_GE(bytes.size(), clear.size());
+    Bytes decoded(bytes.begin() + static_cast<long>(clear.size()), bytes.end());
+    // Pairs: "01" "02" "A\n" "B1" "zz" "3x" "4<end>": the last pair meets the end.
+    EXPECT_EQ(ToHex(decoded), "01 02 A0 B1 00 30");
+}
+
+TEST(FontInput, PfbSegmentsAndTruncationAtEveryPoint) {
+    Font font = SimpleFont();
+    PfbOptions small;
+    small.maxSegment = 50;
+    Bytes pfb = WritePfb(font, small);
+    std::vector<std::string> whole = ReadLines(pfb);
+    // A file cut anywhere reads as a shorter font or fails with the PFB
+    // message (end of file at a type byte); it never reads past its end.
+    for (size_t cut = 1; cut < pfb.size(); cut += (cut < 200 ? 1 : 37)) {
+        Bytes part(pfb.begin(), pfb.begin() + static_cast<long>(cut));
+        testing::internal::CaptureStderr();
+        std::vector<std::string> lines;
+        bool fatal = false;
+        try {
+            lines = ReadLines(part);
+        } catch (const FatalError&) {
+            fatal = true;
+            CloseFont();
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        if (fatal) {
+            EXPECT_EQ(err, "error: is this really a PFB file?\n") << "cut at " << cut;
+        } else {
+            EXPECT_LE(Joined(lines).size(), Joined(whole).size()) << "cut at " << cut;
+        }
+    }
+
+    // A type byte other than 1, 2 or 3 is fatal; a segment of length 0 is
+    // empty and the next byte is the next marker.
+    Bytes bad = PfbSegment(1, ToBytes("%!\n"));
+    bad.push_back(0x80);
+    bad.push_back(7);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(ReadLines(bad), FatalError);
+    CloseFont();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: is this really a PFB file?\n");
+
+    Bytes empty = Join({PfbSegment(1, ToBytes("%!a\n")), PfbSegment(1, {}), PfbSegment(2, {}),
+                        PfbSegment(1, ToBytes("b\n")), Bytes{0x80, 3}, ToBytes("ignored\n")});
+    EXPECT_EQ(ReadLines(empty), (std::vector<std::string>{"%!a\n", "b\n"}));
+}
+
+TEST(FontInput, PfbTextSegmentCrLfAfterEexecIsNoCipher) {
+    // "currentfile eexec\r\n" in a PFB text segment: the CR completes the
+    // pattern, the LF left in that segment is not a cipher byte.
+    Font font = SimpleFont();
+    font.clearLineEnd = "\r\n";
+    std::vector<std::string> lines = ReadLines(WritePfb(font));
+    std::string all = Joined(lines);
+    EXPECT_NE(all.find("/CharStrings 2 dict"), std::string::npos) << all.substr(0, 400);
+}
+
+TEST(FontInput, BinaryBodiesAreCopiedWhole) {
+    struct Case {
+        const char* name;
+        Bytes body;
+    };
+    Bytes tricky = ToBytes("12\r\n 34\n\r RD 5 ");
+    tricky.push_back(0);
+    tricky.push_back(0x1A);
+    Bytes big(5000, 'x');
+    big[100] = '\n';
+    big[4095] = '\r';
+    Bytes largest(32767, 0);
+    const Case cases[] = {{"CR LF digits and zero", tricky}, {"longer than a line", big}, {"32767 bytes", largest}};
+    for (const Case& c : cases) {
+        std::string prefix = "dup 5 " + std::to_string(c.body.size()) + " RD ";
+        Bytes line = Join({ToBytes(prefix), c.body, ToBytes(" NP\n")});
+        Bytes plain = Join({ToBytes("/Private 8 dict\n"), line, ToBytes("mark currentfile closefile\n")});
+        Bytes file = Join({PfbSegment(1, ToBytes("%!\ncurrentfile eexec\n")), PfbSegment(2, EexecEncrypt(plain)),
+                           Bytes{0x80, 3}});
+        std::vector<std::string> lines = ReadLines(file);
+        ASSERT_EQ(lines.size(), 5u) << c.name;
+        EXPECT_EQ(lines[3], ToText(line)) << c.name;
+    }
+
+    // A marker with no digit before it copies one byte; a second marker with
+    // no new digits copies nothing; a marker at the start of a line counts.
+    EXPECT_EQ(ReadLines(ToBytes(" RD \nx -| \ny\n")), (std::vector<std::string>{" RD \nx -| \n", "y\n"}));
+    // A count above 32767 wraps around to a negative number: nothing copied.
+    EXPECT_EQ(ReadLines(ToBytes("40000 RD \nz\n")), (std::vector<std::string>{"40000 RD \n", "z\n"}));
+    // The end of the font inside a body stores 0xFF for each missing byte.
+    std::vector<std::string> cut = ReadLines(ToBytes("3 RD a"));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0], std::string("3 RD a\xFF\xFF\xFF"));
+}
+
+TEST(FontInput, PlainLinesComeInPiecesAndEndAtCrOrLf) {
+    std::string longLine(5000, 'p');
+    std::vector<std::string> lines = ReadLines(ToBytes(longLine + "\nab\r\ncd\rend"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], std::string(4096, 'p'));
+    EXPECT_EQ(lines[1], std::string(904, 'p') + "\n");
+    // A PFA is read as text: CR LF reads as LF; a lone CR ends a line as LF.
+    EXPECT_EQ(lines[2], "ab\n");
+    EXPECT_EQ(lines[3], "cd\n");
+    EXPECT_EQ(lines[4], "end");
+}
+
+TEST(FontInput, TextModeEndsAtCtrlZ) {
+    EXPECT_EQ(ReadLines(ToBytes("a\n\x1A" "b\n")), (std::vector<std::string>{"a\n"}));
+    EXPECT_TRUE(ReadLines({}).empty());
+}
+
+TEST(FontInput, LenIVSettings) {
+    struct Case {
+        const char* line;
+        int expected;
+    };
+    const Case cases[] = {
+        {"/lenIV 0 def\n", 0},      {"/lenIV 2 def\n", 2},       {"/Private dict /lenIV 7 def\n", 7},
+        {"/lenIV -1 def\n", 4},     {"/lenIV  2 def\n", 4},      {"/lenIV2 def\n", 4},
+        {"/lenIVx 2 def\n", 4},
+    };
+    for (const Case& c : cases) {
+        ReadLines(ToBytes(std::string("%!\n") + c.line));
+        EXPECT_EQ(LenIV, c.expected) << c.line;
+    }
+    // A zero byte earlier in the line hides the setting behind it.
+    ReadLines(Join({ToBytes("x"), Bytes{0}, ToBytes(" /lenIV 2 def\n")}));
+    EXPECT_EQ(LenIV, 4);
+}
+
+}  // namespace

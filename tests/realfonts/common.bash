@@ -1,0 +1,210 @@
+# Shared parts of the real-font checks (sourced by the *.sh scripts).
+#
+# A script runs its cases as jobs, two at a time by default
+# (GLYPHCUT_TEST_JOBS sets another number): the main process lists the jobs
+# and starts "bash SCRIPT --job ARG" for each through xargs; every job writes
+# "PASS label" or "FAIL label: reason" lines into its own file under $WORK,
+# and the main process counts them.  GLYPHCUT_KEEP_WORK=1 keeps the
+# work folder for a look at the files of failed cases.
+
+REALFONTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PY=/usr/bin/python3
+T1CHECK=$REALFONTS_DIR/t1check.py
+RENDER_PS=$REALFONTS_DIR/render.ps
+
+LM_DIR=/usr/share/texmf/fonts/type1/public/lm
+URW_T1_DIR=/usr/share/fonts/type1/urw-base35
+URW_PFB_DIR=/usr/share/fonts/X11/Type1
+
+# t1utils reads a line feed followed by "0" inside the raw binary eexec data
+# of these two .t1 fonts as the start of the trailer, so its view of them
+# is wrong; they are judged against their PFB form instead.
+T1UTILS_MISREADS=" C059-Italic P052-Italic "
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+require_tools() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null 2>&1 || skip "$t is not installed"
+  done
+  [ -x "$PY" ] || skip "$PY is missing"
+  "$PY" -c 'import fontTools' 2>/dev/null || skip "fontTools is not installed for $PY"
+}
+
+find_glyphcut() {
+  if [ -z "${GLYPHCUT:-}" ]; then
+    local src=${GLYPHCUT_SOURCE_DIR:-$REALFONTS_DIR/../..} c
+    for c in "$src/build/glyphcut" "$src"/build-*/glyphcut; do
+      if [ -x "$c" ]; then GLYPHCUT=$c; break; fi
+    done
+  fi
+  [ -n "${GLYPHCUT:-}" ] && [ -x "$GLYPHCUT" ] ||
+    skip "no glyphcut binary (set GLYPHCUT=path of the built tool)"
+  GLYPHCUT=$(cd "$(dirname "$GLYPHCUT")" && pwd)/$(basename "$GLYPHCUT")
+  export GLYPHCUT
+}
+
+# Lists of the installed fonts, one path a line.
+lm_fonts() {
+  find "$LM_DIR" -maxdepth 1 -type f -name '*.pfb' | LC_ALL=C sort
+}
+urw_t1_fonts() {
+  find "$URW_T1_DIR" -maxdepth 1 -type f -name '*.t1' | LC_ALL=C sort
+}
+# The URW fonts in PFB form: regular files only (the folder also holds
+# links to the Latin Modern fonts).
+urw_pfb_of() {
+  local p=$URW_PFB_DIR/$(basename "$1" .t1).pfb
+  if [ -f "$p" ] && [ ! -L "$p" ]; then echo "$p"; fi
+}
+
+require_fonts() {
+  [ "$(lm_fonts | wc -l)" -gt 0 ] || skip "fonts-lmodern is not installed ($LM_DIR)"
+  [ "$(urw_t1_fonts | wc -l)" -gt 0 ] || skip "fonts-urw-base35 is not installed ($URW_T1_DIR)"
+  local f
+  while IFS= read -r f; do
+    [ -n "$(urw_pfb_of "$f")" ] ||
+      skip "fonts-urw-base35 PFB form of $(basename "$f") is missing in $URW_PFB_DIR"
+  done < <(urw_t1_fonts)
+}
+
+# only_selected FONT: true when GLYPHCUT_REALFONTS_ONLY (an extended regular
+# expression on the file name, for runs on part of the fonts) is unset or
+# matches.
+only_selected() {
+  [ -z "${GLYPHCUT_REALFONTS_ONLY:-}" ] ||
+    basename "$1" | grep -Eq -- "$GLYPHCUT_REALFONTS_ONLY"
+}
+
+# start_work: make the work folder, removed on exit.
+start_work() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/glyphcut-realfonts.XXXXXX")
+  export WORK
+  trap 'finish_work' EXIT
+  mkdir "$WORK/results"
+}
+finish_work() {
+  if [ "${GLYPHCUT_KEEP_WORK:-0}" = 1 ]; then
+    echo "work folder kept: $WORK"
+  else
+    rm -rf -- "$WORK"
+  fi
+}
+
+# run_jobs SCRIPT ARG...: one "bash SCRIPT --job ARG" per argument.
+run_jobs() {
+  local script=$1
+  shift
+  printf '%s\0' "$@" |
+    xargs -0 -n 1 -P "${GLYPHCUT_TEST_JOBS:-2}" bash "$script" --job || true
+}
+
+# summarise NAME EXPECTED_CASES: print failures and the count, return status.
+summarise() {
+  local name=$1 expected=$2 passed failed
+  passed=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^PASS ' || true)
+  # A failed case has one line per problem, "FAIL label: problem".
+  failed=$(cat "$WORK"/results/* 2>/dev/null | sed -n 's/^FAIL \([^:]*\): .*/\1/p' |
+    LC_ALL=C sort -u | wc -l)
+  cat "$WORK"/results/* 2>/dev/null | grep '^FAIL ' | LC_ALL=C sort || true
+  if [ $((passed + failed)) -ne "$expected" ]; then
+    echo "$name: $((expected - passed - failed)) cases gave no result (job crashed?)"
+    failed=$((failed + expected - passed - failed))
+  fi
+  echo "$name: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+# Per-case bookkeeping inside a job.
+case_begin() {
+  CASE_LABEL=$1
+  CASE_PROBLEMS=()
+}
+problem() {
+  CASE_PROBLEMS+=("$*")
+}
+case_end() {
+  local out=$1
+  if [ ${#CASE_PROBLEMS[@]} -eq 0 ]; then
+    echo "PASS $CASE_LABEL" >>"$out"
+  else
+    local p
+    for p in "${CASE_PROBLEMS[@]}"; do
+      echo "FAIL $CASE_LABEL: $p" >>"$out"
+    done
+  fi
+}
+
+# run_glyphcut DESCRIPTION ARG...: run the tool on one font; a nonzero
+# status or any message on standard error but the closing count is a
+# problem of the current case.
+run_glyphcut() {
+  local what=$1 err rc=0
+  shift
+  err=$(mktemp "$WORK/err.XXXXXX")
+  "$GLYPHCUT" "$@" 2>"$err" || rc=$?
+  if [ "$rc" -ne 0 ] || ! printf 'Totaly 1 files are processed.\n' | cmp -s - "$err"; then
+    problem "$what: exit status $rc, stderr: $(head -c 300 "$err" | tr '\n' '|')" \
+      "[repro: $(repro "$@")]"
+    rm -f -- "$err"
+    return 1
+  fi
+  rm -f -- "$err"
+}
+
+# repro_out OUT INPUT [ARG...]: the command that writes OUT (PFB when its
+# name ends in .pfb) from INPUT.
+repro_out() {
+  local out=$1 in=$2
+  shift 2
+  if [[ $out == *.pfb ]]; then
+    repro "$@" -b "$out" "$in"
+  else
+    repro "$@" -o "$out" "$in"
+  fi
+}
+
+# repro ARG...: the command line, quoted for a shell, with temporary output
+# names shortened to their file name.
+repro() {
+  local a s="glyphcut"
+  for a in "$@"; do
+    case $a in
+      "$WORK"/*) a=$(basename "$a") ;;
+    esac
+    s+=" $(printf '%q' "$a")"
+  done
+  printf '%s' "$s"
+}
+
+# render FONT FONTNAME "GLYPH..." OUT: draw the glyphs with Ghostscript at
+# 72, 100 and 150 dpi into OUT (pgmraw pages) and write the sorted
+# CharStrings keys of the loaded font into OUT.keys.  Fails with the reason
+# on standard output.
+render() {
+  local font=$1 name=$2 glyphs=$3 out=$4 log rc=0 dir
+  dir=$(cd "$(dirname "$font")" && pwd)
+  font=$dir/$(basename "$font")
+  log=$out.log
+  gs -q -dBATCH -dNOPAUSE -dSAFER "--permit-file-read=$dir/*" \
+    -sDEVICE=pgmraw -sOutputFile="$out" \
+    -sFONTFILE="$font" -sFONTNAME="$name" -sGLYPHS="$glyphs" \
+    "$RENDER_PS" >"$log" 2>&1 </dev/null || rc=$?
+  sed -n 's/^KEY //p' "$log" | LC_ALL=C sort -u >"$out.keys"
+  if [ "$rc" -ne 0 ] || grep -v '^KEY ' "$log" | grep -q .; then
+    echo "Ghostscript failed on $(basename "$font") (status $rc): $(grep -v '^KEY ' "$log" | head -5 | tr '\n' '|')"
+    return 1
+  fi
+}
+
+# t1lint_messages FONT: t1lint's messages without the file name, sorted.
+t1lint_messages() {
+  local font=$1
+  t1lint "$font" 2>&1 | while IFS= read -r line; do
+    printf '%s\n' "${line#"$font": }"
+  done | LC_ALL=C sort -u || true
+}
