@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "driver/Diagnostics.h"
 #include "driver/FontList.h"
@@ -209,6 +210,12 @@ int GlyphcutRun(int argc, char** argv) {
     } catch (const FatalError& e) {
         AbandonOutStreams();
         status = e.Status;
+    } catch (const std::bad_alloc&) {
+        // Memory taken by the standard containers (line buffers, indexes)
+        // ran out: end the run as a failed allocation does.
+        Message("? Glyphcut: Not enought memory\n");
+        AbandonOutStreams();
+        status = 1;
     }
     CloseAllInStreams();
     FontInput = StdinStream();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "driver/Diagnostics.h"
 #include "driver/RunState.h"
@@ -44,17 +46,48 @@ void CompactArray(SubrEntry* table, int16_t& count) {
 
 }  // namespace
 
+namespace {
+
+// The names that stand between two slashes in the glyph list. The pattern
+// "/name/" of a name without a slash occurs in the list exactly when the
+// name is one of them; a name holding a slash is looked up in the text.
+struct GlyphListIndex {
+    const char* List;
+    std::unordered_set<std::string_view> Names;
+
+    explicit GlyphListIndex(const char* list) : List(list) {
+        const char* p = std::strchr(list, '/');
+        while (p != nullptr) {
+            const char* next = std::strchr(p + 1, '/');
+            if (next == nullptr) break;
+            Names.emplace(p + 1, static_cast<size_t>(next - p - 1));
+            p = next;
+        }
+    }
+
+    bool Holds(const char* name) const {
+        const char* bare = name[0] == '/' ? name + 1 : name;
+        if (name[0] == '/' && std::strchr(bare, '/') == nullptr) return Names.count(std::string_view(bare)) != 0;
+        std::string pattern(name);
+        pattern.push_back('/');
+        return std::strstr(List, pattern.c_str()) != nullptr;
+    }
+};
+
+}  // namespace
+
 void SelectGlyphs(const char* glyphList) {
     for (int i = 0; i < SubrCount; ++i) SubrTable[i].Used = 0;
     for (int i = 0; FirstSubrTable != nullptr && i < FirstSubrCount; ++i) FirstSubrTable[i].Used = 0;
     for (int i = 0; i < GlyphCount; ++i) CharStringTable[i].Used = 0;
     BeginFontWalks();
+    GlyphListIndex wanted(glyphList);
     std::string pattern;
     for (int i = 0; i < GlyphCount; ++i) {
         CharStringEntry& glyph = CharStringTable[i];
+        if (std::strcmp(glyph.Name, "/.notdef") != 0 && !wanted.Holds(glyph.Name)) continue;
         pattern.assign(glyph.Name);
         pattern.push_back('/');
-        if (pattern != "/.notdef/" && std::strstr(glyphList, pattern.c_str()) == nullptr) continue;
         glyph.Used = 1;
         OperandCount = 0;
         WalkGlyph = glyph.Name;
