@@ -1,5 +1,7 @@
 #include "output/Encoder.h"
 
+#include <cstring>
+
 #include "driver/RunState.h"
 
 int16_t EexecActive = 0;
@@ -79,7 +81,7 @@ void EmitBytes(const unsigned char* p, int n) {
 }
 
 void EmitString(const char* s) {
-    while (*s != '\0') EmitByte(static_cast<unsigned char>(*s++));
+    EmitBytes(reinterpret_cast<const unsigned char*>(s), static_cast<int>(std::strlen(s)));
 }
 
 void FlushSegment() {

@@ -58,13 +58,27 @@ void EmitText(const std::string& s) {
     EmitBytes(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
 }
 
+// Appends the decimal form of value at p; returns the end.
+char* PutDecimal(char* p, int value) {
+    char digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *p++ = '-';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
 void EmitSubrsArray(SubrEntry* table, int count, int headerLine) {
     EmitText(RewrittenHeader("/Subrs ", count, headerLine));
-    char text[32];
+    char text[32] = "dup ";
     for (int i = 0; i < count; ++i) {
         if (EexecOutput == 0 && !table[i].Used) continue;
-        std::snprintf(text, sizeof text, "dup %d", i);
-        EmitString(text);
+        char* end = PutDecimal(text + 4, i);
+        EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
         EmitCharStringBody(table[i].Length, table[i].Data);
         EmitString(NPToken);
         EmitByte('\n');
@@ -95,8 +109,13 @@ void EmitCharStringBody(int length, const unsigned char* data) {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
     if (EexecOutput != 0) {
         char text[64];
-        std::snprintf(text, sizeof text, " %d %s ", length, RDToken);
-        EmitString(text);
+        char* p = text;
+        *p++ = ' ';
+        p = PutDecimal(p, length);
+        *p++ = ' ';
+        for (const char* t = RDToken; *t != '\0'; ++t) *p++ = *t;
+        *p++ = ' ';
+        EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(p - text));
         EmitBytes(data, length);
         EmitByte(' ');
         return;
