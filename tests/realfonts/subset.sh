@@ -33,17 +33,17 @@ subset_args() {
 
 # check_font LABEL FONT RESULTS DIR: the three subsets of one font file.
 check_font() {
-  local label=$1 font=$2 results=$3 w=$4 plan list keep fontname msg form
+  local label=$1 font=$2 results=$3 w=$4 info list keep fontname msg form
   mkdir -p "$w"
-  if ! plan=$("$PY" "$T1CHECK" plan "$font" 2>&1) ||
-    ! fontname=$("$PY" "$T1CHECK" fontname "$font" 2>&1); then
+  if ! info=$("$PY" "$T1CHECK" info "$font" 2>&1); then
     for form in $FORMS; do
-      echo "FAIL $label $form: reading the original: $(echo "$plan $fontname" | tr '\n' ' ')" >>"$results"
+      echo "FAIL $label $form: reading the original: $(tr '\n' ' ' <<<"$info")" >>"$results"
     done
     return 0
   fi
-  list=$(sed -n 1p <<<"$plan")
-  keep=$(sed -n 2p <<<"$plan")
+  fontname=$(sed -n 1p <<<"$info")
+  list=$(sed -n 3p <<<"$info")
+  keep=$(sed -n 4p <<<"$info")
   local ref_error=""
   msg=$(render "$font" "$fontname" "$keep" "$w/ref.pgm") || ref_error="original: $msg"
   t1lint_messages "$font" >"$w/ref.lint"
@@ -52,7 +52,7 @@ check_font() {
   for form in $FORMS; do
     local out ext
     case $form in
-      hex) ext=pfa ;; clear) ext=ps ;; pfb) ext=pfb ;;
+      hex) ext=pfa ;; clear) ext="ps" ;; pfb) ext=pfb ;;
     esac
     out=$w/out-$form.$ext
     case_begin "$label $form"
@@ -63,7 +63,8 @@ check_font() {
     fi
     local -a args=()
     mapfile -d '' args < <(subset_args "$form" "$list" "$out" "$font")
-    local rep="[repro: $(repro "${args[@]}")]"
+    local rep
+    rep="[repro: $(repro "${args[@]}")]"
     if ! run_glyphcut "subsetting" "${args[@]}"; then
       case_end "$results"
       continue

@@ -9,10 +9,9 @@ converted or subset font with its original.  Charstrings are decrypted here
 only to follow callsubr, hint replacement (othersubr 3) and seac.
 
 Commands (each prints one line per problem and exits 1 if there is any):
-  fontname FONT               print the /FontName
-  pick FONT                   print a few glyph names worth rendering
-  plan FONT                   print the -n glyph list, then the glyphs a
-                              subset to it must keep
+  info FONT                   print four lines: the /FontName, a few glyph
+                              names worth drawing, a -n glyph list, and the
+                              glyphs a subset to that list must keep
   whole ORIG OUT...           OUT is ORIG rewritten whole (PFA or PFB)
   subset ORIG LIST OUT...     OUT is ORIG subset to the -n list LIST
 """
@@ -358,13 +357,13 @@ def glyph_names(font):
     return seen
 
 
-def cmd_pick(font):
+def pick(font):
     names = glyph_names(font)
     picked = [n for n in RENDER_FIRST if n in names]
     for n in spread([n for n in names if n not in picked], 6 - len(picked)):
         if n not in picked:
             picked.append(n)
-    print(" ".join(picked))
+    return picked
 
 
 def plan_list(font):
@@ -381,13 +380,15 @@ def expected_subset(font, glyph_list):
     return w
 
 
-def cmd_plan(font):
+def cmd_info(font):
     glyph_list = plan_list(font)
     w = expected_subset(font, glyph_list)
     kept = []
     for k, (name, _) in enumerate(font.charstrings):
         if w.used_glyphs[k] and name not in kept:
             kept.append(name)
+    print(font.fontname())
+    print(" ".join(pick(font)))
     print(glyph_list)
     print(" ".join(kept))
     return ["original: " + p for p in sorted(set(w.problems))]
@@ -546,12 +547,8 @@ def main(argv):
         print("%s: %s" % (argv[2], e))
         return 1
     problems = []
-    if cmd == "fontname":
-        print(orig.fontname())
-    elif cmd == "pick":
-        cmd_pick(orig)
-    elif cmd == "plan":
-        problems = cmd_plan(orig)
+    if cmd == "info":
+        problems = cmd_info(orig)
     elif cmd == "whole":
         problems = cmd_whole(orig, argv[3:])
     elif cmd == "subset":

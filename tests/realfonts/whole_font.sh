@@ -55,15 +55,16 @@ job() {
 
   # What every output is held against: the font's name, the glyphs to draw,
   # and each original's drawing.
-  local fontname glyphs msg i
+  local info fontname glyphs msg i
   local -A ref_render=() ref_error=() rendered=()
-  if ! fontname=$("$PY" "$T1CHECK" fontname "$path" 2>&1) ||
-    ! glyphs=$("$PY" "$T1CHECK" pick "$path" 2>&1); then
+  if ! info=$("$PY" "$T1CHECK" info "$path" 2>&1); then
     for i in "${!inputs[@]}"; do
-      echo "FAIL ${labels[$i]}: reading the original: $fontname $glyphs" >>"$results"
+      echo "FAIL ${labels[$i]}: reading the original: $(tr '\n' ' ' <<<"$info")" >>"$results"
     done
     return 0
   fi
+  fontname=$(sed -n 1p <<<"$info")
+  glyphs=$(sed -n 2p <<<"$info")
   for i in "${!inputs[@]}"; do
     local o=${originals[$i]}
     [ -n "${ref_render[$o]:-}" ] && continue
