@@ -37,6 +37,7 @@ InStream* OpenInStream(const char* path, bool textMode) {
     }
     InStream* s = new InStream;
     s->File = f;
+    s->Name = path;
     s->TextMode = textMode;
     PrepareBuffer(s);
     OpenedInStreams.push_back(s);
@@ -46,6 +47,7 @@ InStream* OpenInStream(const char* path, bool textMode) {
 InStream* StdinStream() {
     if (StdinInStream.File == nullptr) {
         StdinInStream.File = stdin;
+        StdinInStream.Name.assign(1, '-');
         StdinInStream.IsStdin = true;
         PrepareBuffer(&StdinInStream);
     }
@@ -91,6 +93,11 @@ bool RefillInStream(InStream* s) {
     s->Len += n;
     if (n == 0) {
         s->SawEof = true;
+        // A file that fails to read is not a file that ended.
+        if (std::ferror(s->File)) {
+            clearerr(s->File);
+            Fatal("? Glyphcut: Can't read file '%s'\n", s->Name.c_str());
+        }
         return s->Len > s->Pos;
     }
     return true;

@@ -9,6 +9,7 @@
 
 struct InStream {
     FILE* File = nullptr;
+    std::string Name;           // the path it was opened by; "-" for standard input
     bool IsStdin = false;
     bool TextMode = false;
     bool SawEof = false;        // the file has no more bytes to give

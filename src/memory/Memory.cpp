@@ -1,5 +1,6 @@
 #include "memory/Memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,8 @@ std::vector<void*> PlainBlocks;
 
 void* HeapAllocate(size_t size) {
     if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) return nullptr;
+    // No heap block can be larger than half the address space.
+    if (size > static_cast<size_t>(PTRDIFF_MAX)) return nullptr;
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p != nullptr) ++AllocationsMade;
     return p;
