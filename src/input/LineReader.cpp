@@ -76,6 +76,24 @@ void ReadBody(unsigned char* out, size_t n) {
             k += run;
             continue;
         }
+        if (Decrypting && PfaState == 2 && EexecMatchPos == 18 && in->Len - in->Pos >= 2) {
+            // Pairs of hexadecimal digits; anything else (a line end) takes
+            // the byte source's own way.
+            const unsigned char* src = in->Buffer.data();
+            size_t pos = in->Pos;
+            uint16_t key = EexecInputKey;
+            size_t before = k;
+            while (k < n && in->Len - pos >= 2) {
+                unsigned hi = HexValues.Values[src[pos]];
+                unsigned lo = HexValues.Values[src[pos + 1]];
+                if ((hi | lo) >= 16) break;
+                out[k++] = static_cast<unsigned char>(EexecDecryptByte(static_cast<int>(hi * 16 + lo), key));
+                pos += 2;
+            }
+            EexecInputKey = key;
+            in->Pos = pos;
+            if (k > before) continue;
+        }
         int b = ReadPlainByte();
         out[k++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
     }
@@ -89,17 +107,52 @@ int ReadLine() {
     int16_t lastNumber = 0;
     bool afterDigit = false;
     unsigned char* buf = LineBuffer;
-    while (plain < LineLimit) {
-        int c = ReadPlainByte();
-        if (c < 0) break;
+    auto track = [&](int c) {
         if (c >= '0' && c <= '9') {
             lastNumber = static_cast<int16_t>((afterDigit ? lastNumber * 10 : 0) + (c - '0'));
             afterDigit = true;
         } else {
             afterDigit = false;
         }
-        buf[stored++] = static_cast<unsigned char>(c);
-        ++plain;
+    };
+    while (plain < LineLimit) {
+        int c;
+        InStream* in = FontInput;
+        size_t run = 0;
+        if (Decrypting && EexecMatchPos == 18 && in->Pos < in->Len) {
+            if (PfbSegmentType == 2) {
+                run = in->Len - in->Pos;
+                if (run > PfbBytesLeft) run = PfbBytesLeft;
+            } else if (PfaState == 3) {
+                run = in->Len - in->Pos;
+            }
+        }
+        if (run > 0) {
+            // Cipher bytes straight from the input buffer, until a byte that
+            // may end the line or start a body.
+            if (run > static_cast<size_t>(LineLimit - plain)) run = static_cast<size_t>(LineLimit - plain);
+            const unsigned char* src = in->Buffer.data() + in->Pos;
+            uint16_t key = EexecInputKey;
+            size_t i = 0;
+            c = -1;
+            while (i < run) {
+                c = EexecDecryptByte(src[i++], key);
+                track(c);
+                buf[stored++] = static_cast<unsigned char>(c);
+                if (c == ' ' || c == 0x0A || c == 0x0D) break;
+            }
+            EexecInputKey = key;
+            in->Pos += i;
+            if (PfbSegmentType == 2) PfbBytesLeft -= static_cast<uint32_t>(i);
+            plain += static_cast<int>(i);
+            if (c != ' ' && c != 0x0A && c != 0x0D) continue;
+        } else {
+            c = ReadPlainByte();
+            if (c < 0) break;
+            track(c);
+            buf[stored++] = static_cast<unsigned char>(c);
+            ++plain;
+        }
         if (c == ' ' && stored >= 4 && lastNumber >= 0 && buf[stored - 4] == ' ' &&
             ((buf[stored - 3] == 'R' && buf[stored - 2] == 'D') ||
              (buf[stored - 3] == '-' && buf[stored - 2] == '|'))) {

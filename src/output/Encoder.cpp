@@ -40,21 +40,29 @@ void EmitBytes(const unsigned char* p, int n) {
     if (EexecActive && !BinaryOutput) {
         // Encrypted hexadecimal text, the bulk of a PFA: the key, the column
         // and the output position stay in registers.
+        // Works a line at a time: room for the rest of the line is made once.
         OutStream* out = FontOutput;
         uint16_t key = EexecOutputKey;
         int column = HexColumn;
-        for (int i = 0; i < n; ++i) {
-            uint8_t c = static_cast<uint8_t>((p[i] ^ (key >> 8)) & 0xFF);
-            key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
-            if (out->End - out->Ptr < 3) DrainOutStream(out);
+        int i = 0;
+        while (i < n) {
             if (column >= 64) {
-                *out->Ptr++ = '\n';
+                OutPutByte(out, '\n');
                 column = 0;
             }
-            out->Ptr[0] = static_cast<unsigned char>(HexPairs.Pairs[c][0]);
-            out->Ptr[1] = static_cast<unsigned char>(HexPairs.Pairs[c][1]);
-            out->Ptr += 2;
-            column += 2;
+            int chunk = (64 - column) / 2;
+            if (chunk > n - i) chunk = n - i;
+            if (out->End - out->Ptr < 2 * chunk) DrainOutStream(out);
+            unsigned char* dst = out->Ptr;
+            for (int k = 0; k < chunk; ++k) {
+                uint8_t c = static_cast<uint8_t>((p[i + k] ^ (key >> 8)) & 0xFF);
+                key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+                std::memcpy(dst, HexPairs.Pairs[c], 2);
+                dst += 2;
+            }
+            out->Ptr = dst;
+            column += 2 * chunk;
+            i += chunk;
         }
         EexecOutputKey = key;
         HexColumn = static_cast<int16_t>(column);

@@ -24,7 +24,9 @@ void EmitPoolLine(int i) {
     int length = LinePoolLength[i];
     if (EexecOutput != 0) {
         EmitBytes(line, length);
-        if (LineIs(i, "currentfile eexec\n")) BeginEexec();
+        // Such a line inside the encrypted part is text of the private part:
+        // opening the section again would restart the key in the middle of it.
+        if (LineIs(i, "currentfile eexec\n") && !EexecActive) BeginEexec();
         return;
     }
     if (i == 0) EmitString("mark %%\n");
