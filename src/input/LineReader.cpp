@@ -69,9 +69,27 @@ void ReadBody(unsigned char* out, size_t n) {
         }
         if (run > 0) {
             const unsigned char* src = in->Buffer.data() + in->Pos;
-            uint16_t key = EexecInputKey;
-            for (size_t i = 0; i < run; ++i) out[k + i] = static_cast<unsigned char>(EexecDecryptByte(src[i], key));
-            EexecInputKey = key;
+            // 32-bit key: only its low 16 bits matter, so no truncation per byte.
+            uint32_t key = EexecInputKey;
+            unsigned char* dst = out + k;
+            size_t i = 0;
+            for (; i + 4 <= run; i += 4) {
+                uint32_t c0 = src[i], c1 = src[i + 1], c2 = src[i + 2], c3 = src[i + 3];
+                dst[i] = static_cast<unsigned char>(c0 ^ (key >> 8));
+                key = (c0 + key) * 52845u + 22719u;
+                dst[i + 1] = static_cast<unsigned char>(c1 ^ (key >> 8));
+                key = (c1 + key) * 52845u + 22719u;
+                dst[i + 2] = static_cast<unsigned char>(c2 ^ (key >> 8));
+                key = (c2 + key) * 52845u + 22719u;
+                dst[i + 3] = static_cast<unsigned char>(c3 ^ (key >> 8));
+                key = (c3 + key) * 52845u + 22719u;
+            }
+            for (; i < run; ++i) {
+                uint32_t c = src[i];
+                dst[i] = static_cast<unsigned char>(c ^ (key >> 8));
+                key = (c + key) * 52845u + 22719u;
+            }
+            EexecInputKey = static_cast<uint16_t>(key);
             in->Pos += run;
             k += run;
             continue;
@@ -101,55 +119,129 @@ void ReadBody(unsigned char* out, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Line ends stop the fast scan of a line; a blank stops it only where it
+// completes " RD " or " -| ".
+struct StopTable {
+    bool Stop[256];
+    constexpr StopTable() : Stop() {
+        Stop[' '] = true;
+        Stop[0x0A] = true;
+        Stop[0x0D] = true;
+    }
+};
+inline constexpr StopTable Stops{};
+
+inline bool IsWhite(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The digit state after the bytes p[0..n), given the state before them: the
+// value of the last run of digits, 16-bit, and whether the last byte was one.
+void FoldDigits(const unsigned char* p, size_t n, int16_t& lastNumber, bool& afterDigit) {
+    size_t j = n;
+    while (j > 0 && !IsDigit(p[j - 1])) --j;
+    if (j == 0) {
+        if (n > 0) afterDigit = false;
+        return;
+    }
+    size_t i = j - 1;
+    while (i > 0 && IsDigit(p[i - 1])) --i;
+    int16_t number = (i == 0 && afterDigit) ? lastNumber : 0;
+    for (size_t k = i; k < j; ++k) number = static_cast<int16_t>(number * 10 + (p[k] - '0'));
+    lastNumber = number;
+    afterDigit = j == n;
+}
+
+// Decrypts plain bytes straight from the input buffer into the line while
+// they are ordinary text: inside a PFB binary segment, a binary PFA section,
+// or (Hex) pairs of hexadecimal digits with white space between pairs.
+// Stops after storing a line end or the blank of a marker, at the end of
+// the run, or at anything the byte source must handle itself. Returns the
+// number of bytes stored at buf + stored.
+template <bool Hex>
+size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNumber, bool& afterDigit) {
+    InStream* in = FontInput;
+    const unsigned char* src = in->Buffer.data() + in->Pos;
+    size_t avail = in->Len - in->Pos;
+    if (!Hex && PfbSegmentType == 2 && avail > PfbBytesLeft) avail = PfbBytesLeft;
+    unsigned char* dst = buf + stored;
+    uint32_t key = EexecInputKey;
+    size_t k = 0;
+    size_t n = 0;
+    while (n < room) {
+        uint32_t cipher;
+        if (Hex) {
+            if (avail - k < 2) break;
+            unsigned hi = HexValues.Values[src[k]];
+            if (hi >= 16) {
+                if (IsWhite(src[k])) {
+                    ++k;
+                    continue;
+                }
+                break;
+            }
+            unsigned lo = HexValues.Values[src[k + 1]];
+            if (lo >= 16) break;
+            cipher = hi * 16 + lo;
+            k += 2;
+        } else {
+            if (k >= avail) break;
+            cipher = src[k++];
+        }
+        uint32_t v = (cipher ^ (key >> 8)) & 0xFF;
+        key = (cipher + key) * 52845u + 22719u;
+        dst[n++] = static_cast<unsigned char>(v);
+        if (Stops.Stop[v]) {
+            if (v != ' ') break;
+            size_t at = stored + n;
+            if (at >= 4 && buf[at - 4] == ' ' &&
+                ((buf[at - 3] == 'R' && buf[at - 2] == 'D') || (buf[at - 3] == '-' && buf[at - 2] == '|')))
+                break;
+        }
+    }
+    in->Pos += k;
+    if (!Hex && PfbSegmentType == 2) PfbBytesLeft -= static_cast<uint32_t>(k);
+    EexecInputKey = static_cast<uint16_t>(key);
+    FoldDigits(dst, n, lastNumber, afterDigit);
+    return n;
+}
+
+}  // namespace
+
 int ReadLine() {
     size_t stored = 0;
     int plain = 0;
     int16_t lastNumber = 0;
     bool afterDigit = false;
     unsigned char* buf = LineBuffer;
-    auto track = [&](int c) {
-        if (c >= '0' && c <= '9') {
-            lastNumber = static_cast<int16_t>((afterDigit ? lastNumber * 10 : 0) + (c - '0'));
-            afterDigit = true;
-        } else {
-            afterDigit = false;
-        }
-    };
     while (plain < LineLimit) {
         int c;
         InStream* in = FontInput;
-        size_t run = 0;
+        size_t fast = 0;
         if (Decrypting && EexecMatchPos == 18 && in->Pos < in->Len) {
-            if (PfbSegmentType == 2) {
-                run = in->Len - in->Pos;
-                if (run > PfbBytesLeft) run = PfbBytesLeft;
-            } else if (PfaState == 3) {
-                run = in->Len - in->Pos;
+            size_t room = static_cast<size_t>(LineLimit - plain);
+            if ((PfbSegmentType == 2 && PfbBytesLeft > 0) || PfaState == 3) {
+                fast = FastScan<false>(buf, stored, room, lastNumber, afterDigit);
+            } else if (PfaState == 2) {
+                fast = FastScan<true>(buf, stored, room, lastNumber, afterDigit);
             }
         }
-        if (run > 0) {
-            // Cipher bytes straight from the input buffer, until a byte that
-            // may end the line or start a body.
-            if (run > static_cast<size_t>(LineLimit - plain)) run = static_cast<size_t>(LineLimit - plain);
-            const unsigned char* src = in->Buffer.data() + in->Pos;
-            uint16_t key = EexecInputKey;
-            size_t i = 0;
-            c = -1;
-            while (i < run) {
-                c = EexecDecryptByte(src[i++], key);
-                track(c);
-                buf[stored++] = static_cast<unsigned char>(c);
-                if (c == ' ' || c == 0x0A || c == 0x0D) break;
-            }
-            EexecInputKey = key;
-            in->Pos += i;
-            if (PfbSegmentType == 2) PfbBytesLeft -= static_cast<uint32_t>(i);
-            plain += static_cast<int>(i);
-            if (c != ' ' && c != 0x0A && c != 0x0D) continue;
+        if (fast > 0) {
+            stored += fast;
+            plain += static_cast<int>(fast);
+            c = buf[stored - 1];
+            if (!Stops.Stop[c]) continue;
         } else {
             c = ReadPlainByte();
             if (c < 0) break;
-            track(c);
+            if (c >= '0' && c <= '9') {
+                lastNumber = static_cast<int16_t>((afterDigit ? lastNumber * 10 : 0) + (c - '0'));
+                afterDigit = true;
+            } else {
+                afterDigit = false;
+            }
             buf[stored++] = static_cast<unsigned char>(c);
             ++plain;
         }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t InBufferSize = 1 << 16;
+constexpr size_t InBufferSize = 1 << 14;
 
 InStream StdinInStream;
 OutStream StdoutOutStream;
@@ -35,6 +35,8 @@ InStream* OpenInStream(const char* path, bool textMode) {
         errno = EISDIR;
         return nullptr;
     }
+    // Our own buffer serves every read; the stream needs none of its own.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     InStream* s = new InStream;
     s->File = f;
     s->Name = path;

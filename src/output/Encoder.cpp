@@ -69,20 +69,29 @@ void EmitBytes(const unsigned char* p, int n) {
         return;
     }
     if (EexecActive && BinaryOutput) {
-        uint16_t key = EexecOutputKey;
-        for (int i = 0; i < n; ++i) {
+        uint32_t key = EexecOutputKey;
+        int i = 0;
+        while (i < n) {
             if (SegmentLength < 0 || SegmentLength >= SegmentCapacity) {
-                EexecOutputKey = key;
-                EmitByte(p[i]);
+                EexecOutputKey = static_cast<uint16_t>(key);
+                EmitByte(p[i++]);
                 key = EexecOutputKey;
                 continue;
             }
-            uint8_t c = static_cast<uint8_t>((p[i] ^ (key >> 8)) & 0xFF);
-            key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
-            SegmentBuffer[SegmentLength++] = c;
+            int length = SegmentLength;
+            int chunk = SegmentCapacity - length;
+            if (chunk > n - i) chunk = n - i;
+            unsigned char* dst = SegmentBuffer + length;
+            for (int k = 0; k < chunk; ++k) {
+                uint32_t c = (p[i + k] ^ (key >> 8)) & 0xFF;
+                key = (c + key) * 52845u + 22719u;
+                dst[k] = static_cast<unsigned char>(c);
+            }
+            i += chunk;
+            SegmentLength = static_cast<int16_t>(length + chunk);
             if (SegmentLength >= SegmentCapacity) FlushSegment();
         }
-        EexecOutputKey = key;
+        EexecOutputKey = static_cast<uint16_t>(key);
         return;
     }
     for (int i = 0; i < n; ++i) EmitByte(p[i]);

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Benchmark glyphcut against t1ascii, t1binary and cat in one run and print
+# the tables (Markdown) on standard output; progress goes to standard error.
+#
+#   bench/run.sh [--runs N] [--no-callgrind] [--profile DIR] [--keep DIR]
+#
+# GLYPHCUT=/path/to/glyphcut uses that binary; otherwise the tool is built
+# in Release mode into build-bench/ of this checkout (incrementally).
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+runs=21
+keep=
+passthru=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --runs=*) runs=${1#*=}; shift ;;
+    --no-callgrind) passthru+=(--no-callgrind); shift ;;
+    --profile) passthru+=(--profile "$(mkdir -p "$2" && cd "$2" && pwd)"); shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+case $runs in ''|*[!0-9]*) echo "bench: --runs needs a number" >&2; exit 2 ;; esac
+if [ "$runs" -lt 4 ]; then echo "bench: --runs must be at least 4" >&2; exit 2; fi
+
+# Requirements. python3 and a C compiler are needed; the rest is optional
+# and its part is skipped with a message. Wall time and peak memory come
+# from bench/runone.c (posix_spawn, wait4's rusage), so the Debian package
+# `time` (/usr/bin/time) is not needed.
+if ! command -v python3 >/dev/null 2>&1; then
+  echo "bench: python3 not found (Debian package python3): it runs the measurements" >&2
+  exit 1
+fi
+cc=${CC:-cc}
+if ! command -v "$cc" >/dev/null 2>&1; then
+  echo "bench: no C compiler ($cc; Debian package gcc): it builds the tool and bench/runone.c" >&2
+  exit 1
+fi
+# bench.py names each missing optional tool or font and what it skips.
+for tool in t1ascii t1binary valgrind; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "bench: to measure everything: apt-get install --no-install-recommends t1utils valgrind fonts-lmodern fonts-urw-base35" >&2
+    break
+  fi
+done
+
+glyphcut=${GLYPHCUT:-}
+if [ -z "$glyphcut" ]; then
+  build=$top/build-bench
+  if ! command -v cmake >/dev/null 2>&1; then
+    echo "bench: cmake not found (Debian package cmake): it builds the tool; or set GLYPHCUT" >&2
+    exit 1
+  fi
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "bench: configuring a Release build in $build" >&2
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHCUT_TESTS=OFF >&2
+  fi
+  cmake --build "$build" -j2 --target glyphcut >&2
+  glyphcut=$build/glyphcut
+fi
+[ -x "$glyphcut" ] || { echo "bench: no glyphcut at $glyphcut" >&2; exit 1; }
+
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  work=$(cd "$keep" && pwd)
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/glyphcut-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# The measuring wrapper: static when the C library allows it, so that its
+# own few pages stay below any command it measures.
+"$cc" -O2 -static -o "$work/runone" "$top/bench/runone.c" 2>/dev/null ||
+  "$cc" -O2 -o "$work/runone" "$top/bench/runone.c"
+
+python3 "$top/bench/bench.py" --glyphcut "$glyphcut" --work "$work" --runone "$work/runone" \
+  --runs "$runs" \
+  ${passthru[@]+"${passthru[@]}"}
