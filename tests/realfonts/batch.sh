@@ -242,6 +242,9 @@ CASES=$((CASES + 1))
 if [ -x /usr/bin/time ]; then
   peak() {
     yes 'LMRoman10-Bold/A/a/' | head -n "$1" >"$WORK/long.lst"
+    # A sanitizer build keeps freed memory in quarantine; take that out of
+    # the measure (the option means nothing to a normal build).
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0" \
     /usr/bin/time -f '%M' -o "$WORK/time.txt" "$GLYPHCUT" "-m$WORK/lm.map" "-I$LM_DIR" -o /dev/null \
       "-f$WORK/long.lst" 2>/dev/null || problem "long list run failed"
     tail -n 1 "$WORK/time.txt"
