@@ -1,0 +1,149 @@
+// What the tool writes must read back as what it meant to write:
+// - a whole font re-encoded to PFA and to PFB reads, through the tool's own
+//   reader, as the same cleartext lines as the input, up to the line that
+//   ends the encrypted part;
+// - a subset, subset again with the same glyph list, comes out byte for byte
+//   the same up to its trailer.
+// Only fonts read cleanly are compared: the encrypted part starts after a
+// line "currentfile eexec" and ends at "mark currentfile closefile". Some
+// differences are by design and are not compared: the loader drops lines on
+// purpose (an array that ends early, a third Subrs array), and a /lenIV
+// setting may stand in a dropped line; a byte 0x1A or a leading 0x80 in the
+// clear part of a PFB reads differently from the clear part of a PFA, and a
+// CR (in a body copied raw into a clear line) from a PFB text segment.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FontTarget.h"
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+#include "input/ByteSource.h"
+#include "input/LineReader.h"
+#include "memory/Memory.h"
+
+namespace {
+
+struct Reading {
+    std::vector<std::string> Lines;
+    bool Clean = false;     // started after "currentfile eexec", reached the end line
+    int LenIV = 4;          // the setting in force at the end line
+    // The clear part holds no byte 0x1A and does not begin with 0x80: as the
+    // clear part of a PFA it reads back as it is (a PFB may carry both; in a
+    // file read as text they end the file or make it a PFB).
+    bool TextSafe = true;
+    // The clear part holds no CR (only a body copied raw in a clear line
+    // can): a PFB text segment delivers CR as LF.
+    bool SegmentSafe = true;
+};
+
+Reading ReadFont(const std::string& path) {
+    Reading r;
+    bool plainStart = false;
+    ResetRunState();
+    ResetFontInput();
+    InStream* in = OpenInStream(path.c_str(), false);
+    if (in == nullptr) return r;
+    FontInputName = path;
+    try {
+        FontInput = ReopenFontFile(in, path.c_str());
+        for (;;) {
+            bool before = Decrypting;
+            int n = ReadLine();
+            DetectLenIV();
+            if (LineBuffer[0] == 0) break;
+            r.Lines.emplace_back(reinterpret_cast<const char*>(LineBuffer), static_cast<size_t>(n));
+            if (!before && Decrypting) plainStart = r.Lines.back() == "currentfile eexec\n";
+            if (!before && r.Lines.back().find('\x1A') != std::string::npos) r.TextSafe = false;
+            if (!before && r.Lines.back().find('\r') != std::string::npos) r.SegmentSafe = false;
+            if (IsEexecEndLine(LineBuffer, n)) {
+                r.Clean = Decrypting && plainStart;
+                break;
+            }
+        }
+    } catch (const FatalError&) {
+        r.Lines.clear();
+    }
+    r.LenIV = LenIV;
+    if (!r.Lines.empty() && static_cast<unsigned char>(r.Lines[0][0]) == 0x80) r.TextSafe = false;
+    CloseAllInStreams();
+    FontInput = StdinStream();
+    ResetMemory();
+    return r;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& a, const std::string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    ::dprintf(2, "%s: differs at byte %zu (%zu and %zu bytes)\n", what, i, a.size(), b.size());
+    std::abort();
+}
+
+void CompareLines(const Reading& want, const std::string& out, const char* what) {
+    Reading got = ReadFont(out);
+    if (got.Lines == want.Lines && got.Clean) return;
+    size_t i = 0;
+    while (i < got.Lines.size() && i < want.Lines.size() && got.Lines[i] == want.Lines[i]) ++i;
+    ::dprintf(2, "%s: line %zu differs (%zu lines in, %zu read back)\n", what, i, want.Lines.size(), got.Lines.size());
+    std::abort();
+}
+
+// A PFA written by the tool up to the end of its trailer's "cleartomark".
+// The text kept from after the input's own cleartomark follows in the form
+// the input had it (raw after a binary eexec section, read in text mode in a
+// PFA), so it may change once.
+std::string UpToTrailer(const std::string& pfa) {
+    static const std::string end = "00000000\ncleartomark\n";
+    size_t at = pfa.find(end);
+    return at == std::string::npos ? pfa : pfa.substr(0, at + end.size());
+}
+
+// The tool's messages go to a file of the scratch folder, so that a run can
+// be asked what it reported.
+FILE* Messages = nullptr;
+
+int RunNoting(const std::vector<std::string>& args, std::string& messages) {
+    std::rewind(Messages);
+    if (ftruncate(fileno(Messages), 0) != 0) std::abort();
+    int status = fuzzsupport::Run(args);
+    std::fflush(Messages);
+    messages = fuzzsupport::ReadFile(fuzzsupport::ScratchFile("messages"));
+    return status;
+}
+
+bool DropsLines(const std::string& messages) {
+    return messages.find("Unexpected end of Subrs") != std::string::npos ||
+           messages.find("Unexpected end of CharStrings") != std::string::npos ||
+           messages.find("More than two Subrs arrays") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string pfa = fuzzsupport::ScratchFile("out.pfa");
+    static const std::string pfb = fuzzsupport::ScratchFile("out.pfb");
+    static const std::string again = fuzzsupport::ScratchFile("again.pfa");
+    if (Messages == nullptr) {
+        Messages = std::fopen(fuzzsupport::ScratchFile("messages").c_str(), "w+");
+        if (Messages == nullptr) std::abort();
+        stderr = Messages;
+    }
+    const std::string& font = WriteFontInput(data, size);
+    Reading input = ReadFont(font);
+    if (!input.Clean) return 0;
+    std::string messages;
+    if (input.TextSafe && RunNoting({"-o", pfa, font}, messages) == 0) CompareLines(input, pfa, "whole font to PFA");
+    if (input.SegmentSafe && RunNoting({"-b", pfb, font}, messages) == 0) CompareLines(input, pfb, "whole font to PFB");
+
+    if (!input.TextSafe) return 0;
+    if (RunNoting({fuzzsupport::GlyphListOption, "-o", pfa, font}, messages) != 0 || DropsLines(messages)) return 0;
+    if (ReadFont(pfa).LenIV != input.LenIV) return 0;
+    if (RunNoting({fuzzsupport::GlyphListOption, "-o", again, pfa}, messages) != 0) return 0;
+    std::string first = UpToTrailer(fuzzsupport::ReadFile(pfa));
+    std::string second = UpToTrailer(fuzzsupport::ReadFile(again));
+    if (first != second) Fail("subset, subset again", first, second);
+    return 0;
+}
