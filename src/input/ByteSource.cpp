@@ -8,16 +8,12 @@ int16_t PfbSegmentType = 0;
 uint32_t PfbBytesLeft = 0;
 int16_t PfaState = 0;
 int EexecMatchPos = 0;
+bool PfbSkipLineEnds = false;
 
 namespace {
 
-constexpr char EexecPattern[] = "currentfile eexec\n";
 constexpr int EexecPatternLength = 18;
 
-// In a PFB, the line end after "currentfile eexec" may be CR LF; the bytes
-// left in the text segment after the completed pattern are line-end bytes,
-// not the start of the cipher text.
-bool PfbSkipLineEnds = false;
 // In a PFA, the form of the eexec section (hexadecimal or raw binary) is
 // decided at its first byte.
 bool PfaSectionPending = false;

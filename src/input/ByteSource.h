@@ -12,6 +12,12 @@ extern int16_t PfbSegmentType;     // 0 not PFB, 1 text segment, 2 binary segmen
 extern uint32_t PfbBytesLeft;
 extern int16_t PfaState;           // 0 not PFA, 1 clear part, 2 hexadecimal part, 3 binary part
 extern int EexecMatchPos;          // 0..18
+// In a PFB, the line end after "currentfile eexec" may be CR LF; the bytes
+// left in the text segment after the completed pattern are line-end bytes,
+// not the start of the cipher text.
+extern bool PfbSkipLineEnds;
+
+inline constexpr char EexecPattern[] = "currentfile eexec\n";
 
 InStream* ReopenFontFile(InStream* stream, const char* path);
 void ResetByteSource();
@@ -51,6 +57,19 @@ inline int ReadFontByte() {
             }
         }
         if (PfaState == 3) return buf[in->Pos++];
+    } else if (in->Pos < in->Len && PfbSegmentType == 1 && PfbBytesLeft > 0 && !PfbSkipLineEnds) {
+        // The clear text of a PFB, watched for the eexec start.
+        --PfbBytesLeft;
+        int c = in->Buffer.data()[in->Pos++];
+        if (c == 0x0D) c = 0x0A;
+        if (c != 0 && EexecMatchPos < 18) {
+            if (c == EexecPattern[EexecMatchPos]) {
+                if (++EexecMatchPos == 18) PfbSkipLineEnds = true;
+            } else {
+                EexecMatchPos = 0;
+            }
+        }
+        return c;
     }
     return ReadFontByteSlow();
 }

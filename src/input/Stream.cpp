@@ -18,9 +18,21 @@ bool StdoutReady = false;
 std::vector<OutStream*> OpenedOutStreams;
 std::vector<InStream*> OpenedInStreams;
 
+// Buffers of closed streams, kept for the next stream: a list run opens
+// two streams for every font.
+std::vector<std::vector<unsigned char>> SpareBuffers;
+
 void PrepareBuffer(InStream* s) {
+    if (!SpareBuffers.empty()) {
+        s->Buffer.swap(SpareBuffers.back());
+        SpareBuffers.pop_back();
+    }
     s->Buffer.resize(InBufferSize);
     s->Pos = s->Len = 0;
+}
+
+void KeepBuffer(InStream* s) {
+    if (SpareBuffers.size() < 4) SpareBuffers.push_back(std::move(s->Buffer));
 }
 
 }  // namespace
@@ -74,6 +86,7 @@ void CloseInStream(InStream* s) {
         }
     }
     std::fclose(s->File);
+    KeepBuffer(s);
     delete s;
 }
 
