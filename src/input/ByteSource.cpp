@@ -55,6 +55,19 @@ inline int NextByte() {
     return StreamGetByte(FontInput);
 }
 
+// The four length bytes of a segment header, little-endian, into
+// PfbBytesLeft; false when the file ends among them.
+bool ReadSegmentLength() {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) {
+        int b = NextByte();
+        if (b < 0) return false;
+        length |= static_cast<uint32_t>(b & 0xFF) << (8 * i);
+    }
+    PfbBytesLeft = length;
+    return true;
+}
+
 }  // namespace
 
 InStream* ReopenFontFile(InStream* stream, const char* path) {
@@ -123,13 +136,7 @@ int ReadFontByteSlow() {
                 if (type == 3) return -1;
                 if (type != 1 && type != 2) Fatal("error: is this really a PFB file?\n");
                 PfbSegmentType = static_cast<int16_t>(type);
-                uint32_t length = 0;
-                for (int i = 0; i < 4; ++i) {
-                    int b = NextByte();
-                    if (b < 0) return -1;
-                    length |= static_cast<uint32_t>(b & 0xFF) << (8 * i);
-                }
-                PfbBytesLeft = length;
+                if (!ReadSegmentLength()) return -1;
                 // An empty segment delivers nothing: the next byte is the
                 // next segment's marker.
                 c = NextByte();
@@ -174,13 +181,7 @@ int ReadTrailerByte() {
             int type = NextByte();
             if (type != 1 && type != 2) return -1;
             PfbSegmentType = static_cast<int16_t>(type);
-            uint32_t length = 0;
-            for (int i = 0; i < 4; ++i) {
-                int b = NextByte();
-                if (b < 0) return -1;
-                length |= static_cast<uint32_t>(b & 0xFF) << (8 * i);
-            }
-            PfbBytesLeft = length;
+            if (!ReadSegmentLength()) return -1;
         }
         int c = NextByte();
         if (c < 0) return -1;
