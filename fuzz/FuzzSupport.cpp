@@ -27,7 +27,10 @@ void RemoveFolder() {
 const std::string& ScratchDir() {
     if (Folder.empty()) {
         struct stat st;
-        std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        const char* given = std::getenv("GLYPHCUT_FUZZ_SCRATCH");
+        std::string base = given != nullptr && *given != '\0' ? given
+                           : stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
+                                                                                : "/tmp";
         std::string pattern = base + "/glyphcut-fuzz-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');

@@ -10,8 +10,11 @@
 
 namespace fuzzsupport {
 
-// The scratch folder of this process (made on first use under /dev/shm, or
-// /tmp when that is missing; removed when the process ends normally).
+// The scratch folder of this process, made on first use under the folder
+// that GLYPHCUT_FUZZ_SCRATCH names, else under /dev/shm (or /tmp when that
+// is missing); removed when the process ends normally. A process that
+// crashes or is stopped leaves it behind: fuzz/run.sh gives each run a
+// folder of its own and removes that.
 const std::string& ScratchDir();
 std::string ScratchFile(const std::string& name);
 

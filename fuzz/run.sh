@@ -103,12 +103,16 @@ main() {
         mkdir -p "$corpus" "$artifacts"
         local before
         before=$(ls -A "$artifacts" | wc -l)
+        local scratch
+        scratch=$(mktemp -d "/dev/shm/glyphcut-fuzz-run-$target.XXXXXX" 2>/dev/null ||
+            mktemp -d "/tmp/glyphcut-fuzz-run-$target.XXXXXX")
         local start
         start=$(date +%s)
-        "$BUILD/fuzz/fuzz_$target" -timeout=10 -rss_limit_mb=2048 -max_total_time="$SECONDS_EACH" \
+        GLYPHCUT_FUZZ_SCRATCH=$scratch "$BUILD/fuzz/fuzz_$target" -timeout=10 -rss_limit_mb=2048 -max_total_time="$SECONDS_EACH" \
             -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$log" 2>&1
         local rc=$?
         local elapsed=$(($(date +%s) - start))
+        rm -rf "$scratch"
         local after
         after=$(ls -A "$artifacts" | wc -l)
         local execs cov ft corp

@@ -164,6 +164,7 @@ int Walk(int argc, char** argv) {
 void CopyToOutput(const char* name) {
     InStream* in = std::strcmp(name, "-") == 0 ? StdinStream() : OpenInStream(name, false);
     if (in == nullptr) Fatal("? Can't found file: '%s'\n", name);
+    if (IsSameFile(in, FontOutput)) Fatal("? Glyphcut: '%s' is the output file\n", name);
     // The file's bytes go out exactly as they are: no line-end conversion, no
     // end at 0x1A, and no encoding of any kind.
     bool textMode = in->TextMode;
@@ -189,6 +190,7 @@ void ProcessFontFile(const char* name) {
             Fatal("? Can't found file: '%s'\n", name);
         }
     }
+    if (IsSameFile(FontInput, FontOutput)) Fatal("? Glyphcut: '%s' is the output file\n", name);
     FontInputName = name;
     FontInput = ReopenFontFile(FontInput, name);
     if (GlyphListSet) {

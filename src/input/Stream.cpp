@@ -213,6 +213,14 @@ void OutPrintf(OutStream* s, const char* format, ...) {
     va_end(args);
 }
 
+bool IsSameFile(InStream* in, OutStream* out) {
+    struct stat a;
+    struct stat b;
+    if (in == nullptr || out == nullptr || in->File == nullptr || out->File == nullptr) return false;
+    if (fstat(fileno(in->File), &a) != 0 || fstat(fileno(out->File), &b) != 0) return false;
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void CheckOutStream(OutStream* s) {
     if (s == nullptr || s->Closed) return;
     DrainOutStream(s);

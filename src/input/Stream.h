@@ -86,6 +86,11 @@ inline void OutPutPair(OutStream* s, int a, int b) {
 void OutWrite(OutStream* s, const void* p, size_t n);
 void OutPrintf(OutStream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// True when the input and the output are one regular file: copying or
+// re-encoding a file into itself would read back every byte it writes and
+// never end.
+bool IsSameFile(InStream* in, OutStream* out);
+
 // Ends the run with "? Glyphcut: Can't write file" when a write to s failed.
 void CheckOutStream(OutStream* s);
 // Flushes and closes every output stream the run opened, standard output

@@ -69,6 +69,7 @@ void fAllFree() {
     while (TrackChain != nullptr) {
         TrackBlock* next = TrackChain->Next;
         for (int i = 0; i < TrackSlotsUsed; ++i) {
+            if (TrackChain->Slots[i] == nullptr) continue;   // given back by fFreeNamed
             std::free(TrackChain->Slots[i]);
             ++freed;
         }
@@ -77,6 +78,22 @@ void fAllFree() {
         TrackChain = next;
     }
     if (Verbose) Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
+}
+
+// Gives back a tracked block before fAllFree (the table of a Subrs array
+// that a later one replaced); its slot stays empty. The newest slots are
+// looked at first.
+void fFreeNamed(void* p) {
+    int used = TrackSlotsUsed;
+    for (TrackBlock* b = TrackChain; b != nullptr; b = b->Next, used = TrackBlockSlots) {
+        for (int i = used; i-- > 0;) {
+            if (b->Slots[i] == p) {
+                std::free(p);
+                b->Slots[i] = nullptr;
+                return;
+            }
+        }
+    }
 }
 
 // Gives back a plain block before the end of the run (an encoding vector

@@ -32,3 +32,5 @@ extern long AllocationsAllowed;
 
 // Gives a plain block back early (one that nothing will use again).
 void fFreePlain(void* p);
+// The same for a tracked block.
+void fFreeNamed(void* p);

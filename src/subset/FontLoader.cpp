@@ -161,10 +161,20 @@ int16_t ReadArraySize(const char* at) {
 }
 
 void StartSubrsArray(const char* at) {
+    // The table of an earlier first array, dropped for good: the new array
+    // takes it over when it is big enough, or it goes back. Else a font of
+    // many short arrays, each declaring thousands of positions, would hold
+    // one such table per header.
+    SubrEntry* dropped = nullptr;
+    size_t droppedSize = 0;
     if (SubrsHeaderSeen) {
-        if (FirstSubrsHeaderSeen && !MoreThanTwoReported) {
-            Message("? Glyphcut: More than two Subrs arrays; earlier entries dropped\n");
-            MoreThanTwoReported = true;
+        if (FirstSubrsHeaderSeen) {
+            if (!MoreThanTwoReported) {
+                Message("? Glyphcut: More than two Subrs arrays; earlier entries dropped\n");
+                MoreThanTwoReported = true;
+            }
+            dropped = FirstSubrTable;
+            droppedSize = static_cast<size_t>(FirstSubrCount > 0 ? FirstSubrCount : 1);
         }
         FirstSubrTable = SubrTable;
         FirstSubrCount = SubrCount;
@@ -176,9 +186,14 @@ void StartSubrsArray(const char* at) {
     if (Verbose) Message("Declared %d in Subrs\n", count);
     SubrsHeaderLine = LineCount;
     SubrsHeaderSeen = true;
-    size_t bytes = sizeof(SubrEntry) * static_cast<size_t>(count > 0 ? count : 1);
-    SubrTable = static_cast<SubrEntry*>(fAllocNamed(bytes, "Subr array"));
-    std::memset(SubrTable, 0, bytes);
+    size_t size = static_cast<size_t>(count > 0 ? count : 1);
+    if (dropped != nullptr && size <= droppedSize) {
+        SubrTable = dropped;
+    } else {
+        if (dropped != nullptr) fFreeNamed(dropped);
+        SubrTable = static_cast<SubrEntry*>(fAllocNamed(sizeof(SubrEntry) * size, "Subr array"));
+    }
+    std::memset(SubrTable, 0, sizeof(SubrEntry) * size);
 }
 
 void StartCharStrings(const char* at) {
@@ -195,9 +210,19 @@ void StartCharStrings(const char* at) {
 
 // Positions of a declared array that no entry defined get the smallest valid
 // subroutine, so that the written font holds no empty charstring.
+// One body serves all of them: with a large /lenIV a copy for each of
+// thousands of positions would take far more memory than the font.
 void FillUndefinedSubrs(SubrEntry* table, int count) {
+    const SubrEntry* minimal = nullptr;
     for (int i = 0; i < count; ++i) {
-        if (table[i].Data == nullptr) GiveMinimalBody(&table[i]);
+        if (table[i].Data != nullptr) continue;
+        if (minimal == nullptr) {
+            GiveMinimalBody(&table[i]);
+            minimal = &table[i];
+        } else {
+            table[i].Data = minimal->Data;
+            table[i].Length = minimal->Length;
+        }
     }
 }
 
@@ -209,6 +234,11 @@ void ResetMarkerTokens() {
     std::strcpy(NPToken, "noaccess put");
 }
 
+int MinimalBodyLength() {
+    // A /lenIV of 32767 leaves no room for the return within a 16-bit length.
+    return LenIV < 0 ? 1 : LenIV < 32767 ? LenIV + 1 : 32767;
+}
+
 void GiveMinimalBody(SubrEntry* entry) {
     static const char* label = "Subrs";
     if (LenIV < 0) {
@@ -218,7 +248,7 @@ void GiveMinimalBody(SubrEntry* entry) {
         entry->Length = 1;
         return;
     }
-    int length = LenIV + 1;
+    int length = MinimalBodyLength();
     entry->Data = static_cast<unsigned char*>(fAllocNamed(static_cast<size_t>(length) + 1, label));
     uint16_t key = 4330;
     for (int i = 0; i < length; ++i) {

@@ -53,3 +53,4 @@ void PoolAddLine(const char* line);
 void PoolAddBytes(const unsigned char* line, int length);
 // The smallest valid subroutine, for positions that hold no body of their own.
 void GiveMinimalBody(SubrEntry* entry);
+int MinimalBodyLength();                 // its length in bytes

@@ -17,16 +17,24 @@ int UsedCount = 0;
 // Unused positions take the body of position 3 (or, in an array too short to
 // have one, the smallest valid subroutine); the array ends after its last
 // used position and never grows beyond its declared length.
+// Position 3 is the plain return of the usual fonts, a few bytes. A long
+// body there, repeated in each of up to 32766 unused positions, would make
+// the written font thousands of times the size of the input: past
+// LendLimit bytes (and longer than the smallest valid subroutine) that
+// smallest subroutine serves instead.
+constexpr int LendLimit = 64;
+
 void CompactArray(SubrEntry* table, int16_t& count) {
     int declared = count;
     int last = 0;
     SubrEntry* minimal = nullptr;
+    bool lendThird = declared > 3 && (table[3].Length <= LendLimit || table[3].Length <= MinimalBodyLength());
     for (int i = 0; i < declared; ++i) {
         SubrEntry& e = table[i];
         if (e.Used) {
             last = i;
             ++UsedCount;
-        } else if (declared > 3) {
+        } else if (lendThird) {
             e.Data = table[3].Data;
             e.Length = table[3].Length;
         } else {
