@@ -208,3 +208,24 @@ t1lint_messages() {
     printf '%s\n' "${line#"$font": }"
   done | LC_ALL=C sort -u || true
 }
+
+# run_font_jobs SCRIPT NAME LM_CASES URW_CASES: runs SCRIPT's job for every
+# selected lmodern font ("lm:FILE") and URW font ("urw:FILE"), counting
+# LM_CASES and URW_CASES cases for each, then prints NAME's summary.
+run_font_jobs() {
+  local script=$1 name=$2 lm_cases=$3 urw_cases=$4 f cases=0
+  local -a jobs=()
+  while IFS= read -r f; do
+    only_selected "$f" || continue
+    jobs+=("lm:$f")
+    cases=$((cases + lm_cases))
+  done < <(lm_fonts)
+  while IFS= read -r f; do
+    only_selected "$f" || continue
+    jobs+=("urw:$f")
+    cases=$((cases + urw_cases))
+  done < <(urw_t1_fonts)
+  [ ${#jobs[@]} -gt 0 ] || skip "GLYPHCUT_REALFONTS_ONLY matches no font"
+  run_jobs "$script" "${jobs[@]}"
+  summarise "$name" "$cases"
+}

@@ -176,18 +176,4 @@ require_fonts
 find_glyphcut
 start_work
 
-jobs=()
-cases=0
-while IFS= read -r f; do
-  only_selected "$f" || continue
-  jobs+=("lm:$f")
-  cases=$((cases + 2))
-done < <(lm_fonts)
-while IFS= read -r f; do
-  only_selected "$f" || continue
-  jobs+=("urw:$f")
-  cases=$((cases + 3))
-done < <(urw_t1_fonts)
-[ ${#jobs[@]} -gt 0 ] || skip "GLYPHCUT_REALFONTS_ONLY matches no font"
-run_jobs "${BASH_SOURCE[0]}" "${jobs[@]}"
-summarise whole_font "$cases"
+run_font_jobs "${BASH_SOURCE[0]}" whole_font 2 3
