@@ -18,6 +18,7 @@
 #include "driver/RunState.h"
 
 using testsupport::Printable;
+using testsupport::FileCheck;
 using testsupport::RunGlyphcut;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -94,14 +95,8 @@ std::string CantWrite(const std::string& name) { return "? Glyphcut: Can't write
 
 // ---- the table -----------------------------------------------------------------
 
-// What a case needs beyond the walk itself. Until such a part of the tool is
-// built, the run says so and the case is skipped with that reason.
+// The part of the tool a case exercises beyond the walk itself.
 enum class Needs { Walk, WholeFont, Subset, FontList, Listing };
-
-struct FileCheck {
-    std::string Name;
-    std::optional<std::string> Content;   // none: the file must not exist
-};
 
 struct CliCase {
     std::string Name;
@@ -267,13 +262,6 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.Name; }
 
 class CommandLine : public testing::TestWithParam<CliCase> {};
 
-bool SaysNotBuilt(const std::string& err)
-{
-    std::string lower(err);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    return lower.find("not built") != std::string::npos;
-}
-
 TEST_P(CommandLine, Run)
 {
     const CliCase& t = GetParam();
@@ -291,8 +279,6 @@ TEST_P(CommandLine, Run)
     RunResult r = RunGlyphcut(t.Args, options);
 
     ASSERT_TRUE(r.Exited()) << r.Describe();
-    if (t.Need != Needs::Walk && r.Status == 1 && SaysNotBuilt(r.Err))
-        GTEST_SKIP() << "this part of the tool is not built yet: " << Printable(r.Err);
     EXPECT_EQ(Printable(r.Err), Printable(t.Err));
     EXPECT_EQ(r.Status, t.Status);
     EXPECT_EQ(Printable(r.Out), Printable(t.Out));

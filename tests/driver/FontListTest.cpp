@@ -20,6 +20,7 @@
 #include "ProcessRunner.h"
 
 using testsupport::Printable;
+using testsupport::FileCheck;
 using testsupport::RunGlyphcut;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -383,11 +384,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrialPaths, testing::ValuesIn(PathCases()),
                          [](const testing::TestParamInfo<PathCase>& info) { return info.param.Name; });
 
 // ==== messages, -u, list lines, totals, refusals, listings ============================
-
-struct FileCheck {
-    std::string Name;
-    std::optional<std::string> Content;   // none: the file must not exist
-};
 
 struct BatchCase {
     std::string Name;

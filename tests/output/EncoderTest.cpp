@@ -30,10 +30,9 @@ std::string Encode(bool binary, Body body) {
     return ToText(ReadFile(path));
 }
 
+// Eight lines of 64 zeros and "cleartomark", as every Type 1 font ends.
 std::string Trailer() {
-    std::string t;
-    for (int i = 0; i < 8; ++i) t += std::string(64, '0') + "\n";
-    return t + "cleartomark\n";
+    return TrailerText(Font{});
 }
 
 struct Segment {

@@ -20,10 +20,9 @@ namespace {
 
 const std::string Totals = "Totaly 1 files are processed.\n";
 
+// Eight lines of 64 zeros and "cleartomark", as every Type 1 font ends.
 std::string Trailer() {
-    std::string t;
-    for (int i = 0; i < 8; ++i) t += std::string(64, '0') + "\n";
-    return t + "cleartomark\n";
+    return TrailerText(Font{});
 }
 
 struct Converted {

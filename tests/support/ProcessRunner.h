@@ -50,6 +50,12 @@ private:
     std::string path_;
 };
 
+// A file a test expects after a run (or makes before it).
+struct FileCheck {
+    std::string Name;
+    std::optional<std::string> Content;   // none: the file must not exist
+};
+
 // Whole-file helpers; both throw std::runtime_error on failure.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
