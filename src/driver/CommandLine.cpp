@@ -156,7 +156,7 @@ int Walk(int argc, char** argv) {
     CloseAllOutStreams();
     Message("Totaly %d files are processed.\n", static_cast<int>(ProcessedCount % 10000));
     if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
-    return 0;
+    return RunStatus;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ OutStream* UndefinedFontList = nullptr;
 FontMapEntry* FontMap = nullptr;
 
 long ProcessedCount = 0;
+int RunStatus = 0;
 long UnusedSubrBytes = 0;
 
 void ResetRunState() {
@@ -40,5 +41,6 @@ void ResetRunState() {
     UndefinedFontList = nullptr;
     FontMap = nullptr;
     ProcessedCount = 0;
+    RunStatus = 0;
     UnusedSubrBytes = 0;
 }

@@ -35,6 +35,10 @@ extern OutStream* UndefinedFontList;   // opened on first need
 extern FontMapEntry* FontMap;
 
 extern long ProcessedCount;
+// 0 while every font of the run went well; 1 once one did not (a font cut
+// short, an input that is not a Type 1 font, a subset over its size bound).
+// The run goes on with its next font and exits with this status.
+extern int RunStatus;
 extern long UnusedSubrBytes;
 
 constexpr const char* DefaultSearchPath = ".;C:\\PSFONTS;C:\\GS;C:\\GS\\FONTS";
