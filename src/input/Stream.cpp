@@ -73,6 +73,7 @@ void ResetStdinStream() {
     StdinInStream.TextEnd = false;
     StdinInStream.SawEof = false;
     StdinInStream.Pos = StdinInStream.Len = 0;
+    StdinInStream.BytesRead = 0;
     if (StdinInStream.File != nullptr) clearerr(StdinInStream.File);
 }
 
@@ -106,6 +107,7 @@ bool RefillInStream(InStream* s) {
     s->Len = keep;
     size_t n = std::fread(s->Buffer.data() + keep, 1, s->Buffer.size() - keep, s->File);
     s->Len += n;
+    s->BytesRead += n;
     if (n == 0) {
         s->SawEof = true;
         // A file that fails to read is not a file that ended.
@@ -192,6 +194,7 @@ OutStream* StdoutStream() {
 void DrainOutStream(OutStream* s) {
     size_t n = static_cast<size_t>(s->Ptr - s->Buffer);
     if (n > 0) fwrite_unlocked(s->Buffer, 1, n, s->File);
+    s->Drained += n;
     s->Ptr = s->Buffer;
 }
 
@@ -203,14 +206,16 @@ void OutWrite(OutStream* s, const void* p, size_t n) {
     }
     DrainOutStream(s);
     fwrite_unlocked(p, 1, n, s->File);
+    s->Drained += n;
 }
 
 void OutPrintf(OutStream* s, const char* format, ...) {
     DrainOutStream(s);
     va_list args;
     va_start(args, format);
-    std::vfprintf(s->File, format, args);
+    int n = std::vfprintf(s->File, format, args);
     va_end(args);
+    if (n > 0) s->Drained += static_cast<unsigned long long>(n);
 }
 
 bool IsSameFile(InStream* in, OutStream* out) {

@@ -17,6 +17,7 @@ struct InStream {
     std::vector<unsigned char> Buffer;
     size_t Pos = 0;
     size_t Len = 0;
+    unsigned long long BytesRead = 0;   // every byte taken from the file so far
 };
 
 InStream* OpenInStream(const char* path, bool textMode);   // null when it cannot open
@@ -61,6 +62,7 @@ struct OutStream {
     std::string Name;           // as given on the command line; "-" for standard output
     bool IsStdout = false;
     bool Closed = false;
+    unsigned long long Drained = 0; // bytes handed to the file so far
     unsigned char* Ptr = nullptr;   // next free byte of Buffer
     unsigned char* End = nullptr;
     unsigned char Buffer[OutBufferSize];
@@ -84,6 +86,10 @@ inline void OutPutPair(OutStream* s, int a, int b) {
     s->Ptr += 2;
 }
 void OutWrite(OutStream* s, const void* p, size_t n);
+// Every byte written to the stream so far, buffered ones included.
+inline unsigned long long OutBytesWritten(const OutStream* s) {
+    return s->Drained + static_cast<unsigned long long>(s->Ptr - s->Buffer);
+}
 void OutPrintf(OutStream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // True when the input and the output are one regular file: copying or
