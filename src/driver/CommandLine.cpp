@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
+#include "input/FontKind.h"
 #include "input/LineReader.h"
 #include "memory/Memory.h"
 #include "output/Encoder.h"
@@ -23,6 +25,7 @@ namespace {
 void ResetEverything() {
     ResetMemory();
     ResetStdinStream();
+    ForgetRunFiles();
     ResetRunState();
     ResetByteSource();
     ResetFontInput();
@@ -37,32 +40,40 @@ void CloseFontInput() {
     FontInput = StdinStream();
 }
 
-void PrintUsage() {
-    Message("Glyphcut -- cuts Type 1 fonts down to the glyphs a document needs, by the Glyphcut developers\n");
-    Message("Shortly called %s, Version %s/%s, Revision Date %s\n", "Glyphcut", "1.4", "MS-DOS", "7-Jan-1995");
-    Message("Distributed under the MIT License; see LICENSE.\n");
-    Message("\n");
-    Message("Usage: Glyphcut [options] { -n... | <in-file> } \n");
-    Message(" Options are:\n");
-    Message("    -v        - Verbose ...\n");
-    Message("    -o<file>  - Output file (Default is stdout)\n");
-    Message("    -a<file>  - Output file in append(text) mode\n");
-    Message("    -b<file>  - Output binary file (PFB)\n");
-    Message("    -c<file>  - Copying specified file to output as is\n");
-    Message("    -n/../../ - List of names of required characters ...\n");
-    Message("    <file>    - Process font from file...\n");
-    Message("    -         - Process font from stdin...\n");
-    Message("    -f<file>  - Process font list from file.\n");
-    Message("    -m<file>  - Font mapping file (used with -f)\n");
-    Message("    -I<path>  - Font search path (used with -f)\n");
-    Message("                Default='%s'\n", SearchPath.c_str());
-    Message("    -u<file>  - File for put list of undefined fonts (used with -f)\n");
-    Message("    -e#       - Encoding optimization flag...\n");
-    Message("    -x#       - output eexec using flag...\n");
-    Message("    -z        - read files and print it PS name...\n");
+// The usage screen: on standard error when nothing was processed, on
+// standard output for --help.
+void PrintUsage(FILE* to) {
+    std::fprintf(to, "Glyphcut -- cuts Type 1 fonts down to the glyphs a document needs, by the Glyphcut developers\n");
+    std::fprintf(to, "Shortly called %s, Version %s/%s, Revision Date %s\n", "Glyphcut", "1.4", "MS-DOS", "7-Jan-1995");
+    std::fprintf(to, "Distributed under the MIT License; see LICENSE.\n");
+    std::fprintf(to, "\n");
+    std::fprintf(to, "Usage: Glyphcut [options] { -n... | <in-file> } \n");
+    std::fprintf(to, " Options are:\n");
+    std::fprintf(to, "    -v        - Verbose ...\n");
+    std::fprintf(to, "    -o<file>  - Output file (Default is stdout)\n");
+    std::fprintf(to, "    -a<file>  - Output file in append(text) mode\n");
+    std::fprintf(to, "    -b<file>  - Output binary file (PFB)\n");
+    std::fprintf(to, "    -c<file>  - Copying specified file to output as is\n");
+    std::fprintf(to, "    -n/../../ - List of names of required characters ...\n");
+    std::fprintf(to, "    <file>    - Process font from file...\n");
+    std::fprintf(to, "    -         - Process font from stdin...\n");
+    std::fprintf(to, "    -f<file>  - Process font list from file.\n");
+    std::fprintf(to, "    -m<file>  - Font mapping file (used with -f)\n");
+    std::fprintf(to, "    -I<path>  - Font search path (used with -f)\n");
+    std::fprintf(to, "                Default='%s'\n", SearchPath.c_str());
+    std::fprintf(to, "    -u<file>  - File for put list of undefined fonts (used with -f)\n");
+    std::fprintf(to, "    -e#       - Encoding optimization flag...\n");
+    std::fprintf(to, "    -x#       - output eexec using flag...\n");
+    std::fprintf(to, "    -z        - read files and print it PS name...\n");
 }
 
+// "-" is standard output, as it is standard input for the inputs.
 OutStream* OpenOutputOption(const char* name, const char* mode, const char* failure) {
+    if (std::strcmp(name, "-") == 0) {
+        if (DescriptorIsRunInput(1)) Fatal("? Glyphcut: '%s' is the output file\n", name);
+        return StdoutStream();
+    }
+    RefuseInputAsOutput(name);
     OutStream* s = OpenOutStream(name, mode);
     if (s == nullptr) Fatal(failure, name);
     return s;
@@ -71,9 +82,11 @@ OutStream* OpenOutputOption(const char* name, const char* mode, const char* fail
 // The -z listing ends the run: every argument after it names a font file.
 int RunFontNameListing(const char* attached, int next, int argc, char** argv) {
     if (*attached != '\0') {
+        RefuseInputAsOutput(attached);
         FontOutput = OpenOutStream(attached, "a");
         if (FontOutput == nullptr) Fatal("? Glyphcut: Can't write file '%s'\n", attached);
     } else {
+        if (DescriptorIsRunInput(1)) Fatal("? Glyphcut: '%s' is the output file\n", "-");
         FontOutput = StdoutStream();
     }
     for (int i = next; i < argc; ++i) FontNameLine(argv[i], FontOutput);
@@ -81,11 +94,57 @@ int RunFontNameListing(const char* attached, int next, int argc, char** argv) {
     return 0;
 }
 
+// ---- long options --------------------------------------------------------
+
+// Ends the run with a text on standard output, after whatever the run
+// wrote there, and exit status 0.
+int EndWithText(void (*print)(FILE*)) {
+    DrainOutStream(StdoutStream());
+    print(stdout);
+    CloseAllOutStreams();
+    return 0;
+}
+
+void PrintVersion(FILE* to) {
+    std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION);
+}
+
+// A long option: "--name" or "--name=value". Act gets the value (null when
+// none was given) and returns -1 for the walk to go on, or the exit status
+// that ends the run.
+struct LongOption {
+    const char* Name;
+    bool TakesValue;
+    int (*Act)(const char* value);
+};
+
+const LongOption LongOptions[] = {
+    {"help", false, [](const char*) { return EndWithText(PrintUsage); }},
+    {"version", false, [](const char*) { return EndWithText(PrintVersion); }},
+};
+
+int RunLongOption(const char* arg) {
+    const char* name = arg + 2;
+    const char* equals = std::strchr(name, '=');
+    size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
+    for (const LongOption& option : LongOptions) {
+        if (std::strlen(option.Name) != length || std::strncmp(option.Name, name, length) != 0) continue;
+        if (equals != nullptr && !option.TakesValue) break;
+        return option.Act(equals != nullptr ? equals + 1 : nullptr);
+    }
+    Fatal("? Glyphcut: Unknown option '%s'\n", arg);
+}
+
 int Walk(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' || arg[1] == '\0') {
             ProcessFontFile(arg);
+            continue;
+        }
+        if (arg[1] == '-') {
+            int status = RunLongOption(arg);
+            if (status >= 0) return status;
             continue;
         }
         unsigned char letter = static_cast<unsigned char>(arg[1]);
@@ -148,8 +207,10 @@ int Walk(int argc, char** argv) {
             Fatal("? Glyphcut: Unknown option '%s'\n", arg);
         }
     }
-    if (ProcessedCount == 0) {
-        PrintUsage();
+    // A run whose only fonts were refused (not Type 1 fonts) has done
+    // something: it ends with the totals and its failure status.
+    if (ProcessedCount == 0 && RunStatus == 0) {
+        PrintUsage(stderr);
         AbandonOutStreams();
         return 1;
     }
@@ -161,10 +222,32 @@ int Walk(int argc, char** argv) {
 
 }  // namespace
 
+void RefuseInputAsOutput(const char* name) {
+    if (PathIsRunInput(name)) Fatal("? Glyphcut: '%s' is the output file\n", name);
+}
+
+void RefuseOutputAsInput(InStream* in, const char* name) {
+    bool clash = NoteRunInput(in) || IsSameFile(in, FontOutput);
+    // The -u file is opened only when a font is missing: a file the run
+    // reads must not be that file either.
+    if (!clash && UndefinedFontListNamed && UndefinedFontList == nullptr) {
+        clash = InStreamIsPath(in, UndefinedFontListName.c_str());
+    }
+    if (clash) Fatal("? Glyphcut: '%s' is the output file\n", name);
+}
+
+bool IsType1Input(InStream* in, const char* name) {
+    FontKind kind = PeekFontKind(in);
+    if (kind == FontKind::Type1) return true;
+    Message("? Glyphcut: '%s' is not a Type 1 font (%s)\n", name, FontKindName(kind));
+    RunStatus = 1;
+    return false;
+}
+
 void CopyToOutput(const char* name) {
     InStream* in = std::strcmp(name, "-") == 0 ? StdinStream() : OpenInStream(name, false);
     if (in == nullptr) Fatal("? Can't found file: '%s'\n", name);
-    if (IsSameFile(in, FontOutput)) Fatal("? Glyphcut: '%s' is the output file\n", name);
+    RefuseOutputAsInput(in, name);
     // The file's bytes go out exactly as they are: no line-end conversion, no
     // end at 0x1A, and no encoding of any kind.
     bool textMode = in->TextMode;
@@ -190,8 +273,14 @@ void ProcessFontFile(const char* name) {
             Fatal("? Can't found file: '%s'\n", name);
         }
     }
-    if (IsSameFile(FontInput, FontOutput)) Fatal("? Glyphcut: '%s' is the output file\n", name);
+    RefuseOutputAsInput(FontInput, name);
     FontInputName = name;
+    // A file that is no Type 1 font is named for what it is; nothing of it
+    // is written, it is not counted, and the run goes on.
+    if (!IsType1Input(FontInput, name)) {
+        CloseFontInput();
+        return;
+    }
     FontInput = ReopenFontFile(FontInput, name);
     if (GlyphListSet) {
         SubsetFont(GlyphList.c_str());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/CommandLine.h"
 #include "driver/Diagnostics.h"
 #include "driver/Numbers.h"
 #include "driver/RunState.h"
@@ -86,6 +87,7 @@ bool TryOpen(const std::string& path) {
 
 void RecordMissingFont(const std::string& fileName) {
     if (UndefinedFontList == nullptr && UndefinedFontListNamed) {
+        RefuseInputAsOutput(UndefinedFontListName.c_str());
         UndefinedFontList = OpenOutStream(UndefinedFontListName.c_str(), "w");
         if (UndefinedFontList == nullptr) Message("? Can't create file: '%s'\n", UndefinedFontListName.c_str());
     }
@@ -132,6 +134,7 @@ void RunFontList(const char* name) {
     if (BinaryOutput) Fatal("Processing several fonts into one PFB not available.\n");
     InStream* list = OpenTextInput(name);
     if (list == nullptr) Fatal("No file '%s'\n", name);
+    RefuseOutputAsInput(list, name);
     ProcessedCount += 10000;
     std::string line;
     while (StreamReadLine(list, line)) {
@@ -156,6 +159,12 @@ void RunFontList(const char* name) {
             continue;
         }
         Message("Process font '%s' from file '%s'\n", fontName.c_str(), FoundPath.c_str());
+        RefuseOutputAsInput(FontInput, FoundPath.c_str());
+        if (!IsType1Input(FontInput, FoundPath.c_str())) {
+            CloseInStream(FontInput);
+            FontInput = StdinStream();
+            continue;
+        }
         EncodingSharing = static_cast<int16_t>(EncodingSharing + 1);
         EexecOutput = static_cast<int16_t>(EexecOutput - 1);
         FontInputName = FoundPath;
@@ -175,6 +184,7 @@ void RunFontList(const char* name) {
 void LoadFontMap(const char* name) {
     InStream* map = OpenTextInput(name);
     if (map == nullptr) Fatal("? Glyphcut: Can't found file '%s'\n", name);
+    RefuseOutputAsInput(map, name);
     std::string line;
     while (StreamReadLine(map, line)) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());

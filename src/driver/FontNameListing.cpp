@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/CommandLine.h"
 #include "driver/Diagnostics.h"
 #include "driver/Numbers.h"
 #include "driver/RunState.h"
@@ -19,6 +20,7 @@ int FontNameLine(const char* name, OutStream* out) {
         Message("? Can't found file %s\n", name);
         return 0;
     }
+    RefuseOutputAsInput(in, name);
     FontInputName = name;
     FontInput = ReopenFontFile(in, name);
     int printed = 0;

@@ -1,8 +1,11 @@
 #include "input/Stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 
@@ -167,14 +170,172 @@ bool StreamReadLine(InStream* s, std::string& line) {
     }
 }
 
+namespace {
+
+struct FileIdentity {
+    unsigned long long Device;
+    unsigned long long Inode;
+};
+
+std::vector<FileIdentity> RunInputs;
+std::vector<FileIdentity> RunOutputs;
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool Holds(const std::vector<FileIdentity>& files, const FileIdentity& id) {
+    for (const FileIdentity& f : files) {
+        if (f.Device == id.Device && f.Inode == id.Inode) return true;
+    }
+    return false;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The names of open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+// write into whatever the descriptor holds, in place.
+bool NamesDescriptor(const std::string& path) {
+    return StartsWith(path, "/proc/") || StartsWith(path, "/dev/fd/");
+}
+
+// Follows the symbolic links at the end of path, so that a link stays a
+// link and the file it names is replaced. False when the chain reaches the
+// name of an open descriptor.
+bool FollowLinks(std::string& path) {
+    if (NamesDescriptor(path)) return false;
+    std::vector<char> link(4096);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        ssize_t n;
+        while ((n = readlink(path.c_str(), link.data(), link.size())) == static_cast<ssize_t>(link.size())) {
+            link.resize(link.size() * 2);
+        }
+        if (n <= 0) return true;
+        std::string next(link.data(), static_cast<size_t>(n));
+        if (NamesDescriptor(next)) return false;
+        if (next[0] != '/') {
+            size_t slash = path.rfind('/');
+            if (slash != std::string::npos) next.insert(0, path, 0, slash + 1);
+        }
+        path = next;
+    }
+    return true;    // a loop of links: the open reports it
+}
+
+// The list of open outputs is read by RemoveTemporaryOutputs from a signal
+// handler: it changes only while the signals are blocked.
+class SignalBlock {
+public:
+    SignalBlock() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalBlock() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// Opens a temporary file in the folder of target, with the permission bits
+// of the file it replaces (or those a new file gets). Null when none can be
+// made there.
+FILE* OpenTemporary(const std::string& target, const struct stat* old, const char* mode, std::string& tempPath) {
+    size_t slash = target.rfind('/');
+    std::string pattern = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    pattern += ".glyphcut-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    mode_t bits;
+    if (old != nullptr) {
+        bits = old->st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        bits = 0666 & ~mask;
+    }
+    FILE* f = fchmod(fd, bits) == 0 ? fdopen(fd, mode) : nullptr;
+    if (f == nullptr) {
+        int saved = errno;
+        close(fd);
+        unlink(name.data());
+        errno = saved;
+        return nullptr;
+    }
+    tempPath = name.data();
+    return f;
+}
+
+// Puts a replaced file in place: the temporary file becomes the target,
+// unless the target is a file the run read. False when the rename failed.
+bool PutInPlace(OutStream* s) {
+    if (s->TempPath.empty()) return true;
+    bool isInput = s->HasTarget && Holds(RunInputs, {s->TargetDevice, s->TargetInode});
+    struct stat st;
+    if (!isInput && stat(s->TargetPath.c_str(), &st) == 0 && Holds(RunInputs, IdentityOf(st))) isInput = true;
+    bool ok = true;
+    if (isInput || std::rename(s->TempPath.c_str(), s->TargetPath.c_str()) != 0) {
+        ok = isInput;
+        unlink(s->TempPath.c_str());
+    }
+    SignalBlock block;
+    s->TempPath.clear();
+    return ok;
+}
+
+}  // namespace
+
 OutStream* OpenOutStream(const char* path, const char* mode) {
-    FILE* f = std::fopen(path, mode);
+    std::string target = path;
+    bool replace = mode[0] == 'w' && FollowLinks(target);
+    struct stat old;
+    bool exists = false;
+    if (replace) {
+        if (stat(target.c_str(), &old) == 0) {
+            exists = true;
+            replace = S_ISREG(old.st_mode);
+            // A file this user may not write is not replaced either.
+            if (replace && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+        } else {
+            replace = errno == ENOENT;
+        }
+    }
+    std::string tempPath;
+    FILE* f = nullptr;
+    if (replace) f = OpenTemporary(target, exists ? &old : nullptr, mode, tempPath);
+    // Where no temporary file can be made (a folder this user may not
+    // write), the file is written in place.
+    if (f == nullptr) f = std::fopen(path, mode);
     if (f == nullptr) return nullptr;
     OutStream* s = new OutStream;
     s->File = f;
     s->Name = path;
     s->Ptr = s->Buffer;
     s->End = s->Buffer + OutBufferSize;
+    struct stat st;
+    if (!tempPath.empty()) {
+        s->TargetPath = target;
+        if (exists) {
+            s->HasTarget = true;
+            s->TargetDevice = IdentityOf(old).Device;
+            s->TargetInode = IdentityOf(old).Inode;
+        }
+    } else if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        s->HasTarget = true;
+        s->TargetDevice = IdentityOf(st).Device;
+        s->TargetInode = IdentityOf(st).Inode;
+    }
+    if (s->HasTarget) RunOutputs.push_back({s->TargetDevice, s->TargetInode});
+    SignalBlock block;
+    s->TempPath = tempPath;
     OpenedOutStreams.push_back(s);
     return s;
 }
@@ -222,8 +383,12 @@ bool IsSameFile(InStream* in, OutStream* out) {
     struct stat a;
     struct stat b;
     if (in == nullptr || out == nullptr || in->File == nullptr || out->File == nullptr) return false;
-    if (fstat(fileno(in->File), &a) != 0 || fstat(fileno(out->File), &b) != 0) return false;
-    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (fstat(fileno(in->File), &a) != 0 || !S_ISREG(a.st_mode)) return false;
+    if (!out->TempPath.empty()) {
+        return out->HasTarget && IdentityOf(a).Device == out->TargetDevice && IdentityOf(a).Inode == out->TargetInode;
+    }
+    if (fstat(fileno(out->File), &b) != 0) return false;
+    return S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void CheckOutStream(OutStream* s) {
@@ -235,19 +400,24 @@ void CheckOutStream(OutStream* s) {
 }
 
 void CloseAllOutStreams() {
-    std::vector<OutStream*> streams;
-    streams.swap(OpenedOutStreams);
     const char* failed = nullptr;
     std::string failedName;
-    for (OutStream* s : streams) {
+    for (OutStream* s : OpenedOutStreams) {
         DrainOutStream(s);
         bool bad = std::fflush(s->File) != 0 || std::ferror(s->File);
         if (std::fclose(s->File) != 0) bad = true;
+        // What was written is put in place even when a write failed, as a
+        // file written in place would hold it.
+        if (!PutInPlace(s)) bad = true;
         if (bad && failed == nullptr) {
             failedName = s->Name;
             failed = failedName.c_str();
         }
-        delete s;
+    }
+    {
+        SignalBlock block;
+        for (OutStream* s : OpenedOutStreams) delete s;
+        OpenedOutStreams.clear();
     }
     if (StdoutReady) {
         DrainOutStream(&StdoutOutStream);
@@ -262,12 +432,54 @@ void AbandonOutStreams() {
     for (OutStream* s : OpenedOutStreams) {
         DrainOutStream(s);
         std::fclose(s->File);
-        delete s;
+        PutInPlace(s);
     }
-    OpenedOutStreams.clear();
+    {
+        SignalBlock block;
+        for (OutStream* s : OpenedOutStreams) delete s;
+        OpenedOutStreams.clear();
+    }
     if (StdoutReady) {
         DrainOutStream(&StdoutOutStream);
         std::fflush(stdout);
         clearerr(stdout);
     }
+}
+
+void RemoveTemporaryOutputs() {
+    for (OutStream* s : OpenedOutStreams) {
+        if (!s->TempPath.empty()) unlink(s->TempPath.c_str());
+    }
+}
+
+void ForgetRunFiles() {
+    RunInputs.clear();
+    RunOutputs.clear();
+}
+
+bool NoteRunInput(InStream* in) {
+    struct stat st;
+    if (in == nullptr || in->File == nullptr || fstat(fileno(in->File), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    FileIdentity id = IdentityOf(st);
+    if (!Holds(RunInputs, id)) RunInputs.push_back(id);
+    return Holds(RunOutputs, id);
+}
+
+bool PathIsRunInput(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && Holds(RunInputs, IdentityOf(st));
+}
+
+bool DescriptorIsRunInput(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Holds(RunInputs, IdentityOf(st));
+}
+
+bool InStreamIsPath(InStream* in, const char* path) {
+    struct stat a;
+    struct stat b;
+    if (in == nullptr || in->File == nullptr || fstat(fileno(in->File), &a) != 0 || !S_ISREG(a.st_mode)) return false;
+    return stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

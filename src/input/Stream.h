@@ -57,18 +57,31 @@ bool StreamReadLine(InStream* s, std::string& line);
 
 constexpr size_t OutBufferSize = 1 << 16;
 
+// An output that replaces a regular file (or makes a new one) writes into a
+// temporary file in the target's folder and renames it over the target when
+// it is closed: a run that is stopped half-way leaves the old file as it was,
+// and two runs writing one file leave one of their files whole.
 struct OutStream {
     FILE* File = nullptr;
     std::string Name;           // as given on the command line; "-" for standard output
     bool IsStdout = false;
     bool Closed = false;
+    std::string TempPath;       // nonempty: the file written, renamed over TargetPath at close
+    std::string TargetPath;     // the file replaced, symbolic links followed
+    bool HasTarget = false;     // the target is a regular file of known identity
+    unsigned long long TargetDevice = 0;
+    unsigned long long TargetInode = 0;
     unsigned long long Drained = 0; // bytes handed to the file so far
     unsigned char* Ptr = nullptr;   // next free byte of Buffer
     unsigned char* End = nullptr;
     unsigned char Buffer[OutBufferSize];
 };
 
-OutStream* OpenOutStream(const char* path, const char* mode);  // null when it cannot open
+// Mode "w" or "wb" replaces the file (through a temporary file when the
+// target is a regular file or does not exist; devices, pipes and the names
+// of open descriptors such as /dev/stdout are written in place); "a"
+// appends in place. Null when it cannot open, errno telling why.
+OutStream* OpenOutStream(const char* path, const char* mode);
 OutStream* StdoutStream();
 
 // Hands the buffered bytes to the file.
@@ -100,7 +113,27 @@ bool IsSameFile(InStream* in, OutStream* out);
 // Ends the run with "? Glyphcut: Can't write file" when a write to s failed.
 void CheckOutStream(OutStream* s);
 // Flushes and closes every output stream the run opened, standard output
-// last; fatal on the first failure.
+// last, putting each replaced file in place; fatal on the first failure.
 void CloseAllOutStreams();
-// Closes them without checking (after a fatal error) and forgets them.
+// Closes them without checking (after a fatal error), puts the replaced
+// files in place as far as they were written, and forgets them.
 void AbandonOutStreams();
+// Removes the temporary files of the outputs still open; safe to call from
+// a signal handler (the list it walks is changed with signals blocked).
+void RemoveTemporaryOutputs();
+
+// The files of the run. Every regular file the run reads is noted, and so is
+// every regular file an output writes, so that no output ever truncates,
+// replaces or grows a file the run reads, whichever of the two comes first;
+// a replacing output whose target is a file the run read is discarded at
+// close, never renamed over it.
+void ForgetRunFiles();
+// Notes a file the run reads; true when it is the target of an output
+// opened before (it must then not be read).
+bool NoteRunInput(InStream* in);
+// True when path (symbolic links followed) names a file the run has read.
+bool PathIsRunInput(const char* path);
+// True when the open descriptor fd is a file the run has read.
+bool DescriptorIsRunInput(int fd);
+// True when the input is the regular file that path names.
+bool InStreamIsPath(InStream* in, const char* path);

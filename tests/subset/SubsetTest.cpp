@@ -763,7 +763,6 @@ TEST(SubsetLoad, FatalErrors) {
          "? Glyphcut: Invalid array size -2\n"},
         {"no /CharStrings line", edited(glyphs, "/CharStrings ", "/CharStrings\t"),
          "Nu i nu, not '/CharStrings ' in '%!PS-AdobeFont-1.0: Fixture 001.000\n'\n"},
-        {"empty input", Bytes{}, "Nu i nu, not '/CharStrings ' in ''\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
