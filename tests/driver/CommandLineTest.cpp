@@ -196,6 +196,26 @@ std::vector<CliCase> Cases()
         {"UnknownStopsWalk", {"-cin.txt", "-q", "-ctwo.txt", "-olate.ps"}, InText, Unknown("-q"), 1,
          {{"late.ps", std::nullopt}}},
 
+        // Long options: --help and --version end the run on standard output.
+        {"Help", {"--help"}, Usage(DefaultPath), "", 0},
+        {"HelpShowsSearchPath", {"-Ifonts", "--help"}, Usage("fonts"), "", 0},
+        {"HelpEndsWalk", {"--help", "-cin.txt", "-q"}, Usage(DefaultPath), "", 0},
+        {"HelpAfterCopy", {"-cin.txt", "--help"}, InText + Usage(DefaultPath), "", 0},
+        {"HelpKeepsOutputFile", {"-o", "out.ps", "-cin.txt", "--help"}, Usage(DefaultPath), "", 0,
+         {{"out.ps", InText}}},
+        {"Version", {"--version"}, "glyphcut 1.4\n", "", 0},
+        {"VersionToFullStdout", {"--version"}, "", CantWrite("-"), 1, {}, std::nullopt, true},
+        {"HelpWithValue", {"--help=yes"}, "", Unknown("--help=yes"), 1},
+        {"LongUnknown", {"-cin.txt", "--verbose", "-ctwo.txt"}, InText, Unknown("--verbose"), 1},
+        {"LongNotAbbreviated", {"--vers"}, "", Unknown("--vers"), 1},
+        {"LongUpperCase", {"--HELP"}, "", Unknown("--HELP"), 1},
+
+        // "-" as an output file is standard output.
+        {"OutputDashIsStdout", {"-o", "-", "-cin.txt"}, InText, Totals(1), 0, {{"-", std::nullopt}}},
+        {"BinaryDashIsStdout", {"-b-", "-cin.txt"}, InText, Totals(1), 0, {{"-", std::nullopt}}},
+        {"AppendDashIsStdout", {"-oout.ps", "-a", "-", "-cin.txt"}, InText, Totals(1), 0,
+         {{"-", std::nullopt}, {"out.ps", ""}}},
+
         // Totals and the verbose total.
         {"VerboseTotal", {"-v", "-cin.txt"}, InText, Totals(1) + VerboseTotal, 0},
         {"VerboseGivenLastStillCounts", {"-cin.txt", "-Vx"}, InText, Totals(1) + VerboseTotal, 0},

@@ -107,6 +107,8 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
             ChildFail("ProcessRunner: dup2 failed\n");
         if (workingDir != nullptr && chdir(workingDir) != 0)
             ChildFail("ProcessRunner: chdir failed\n");
+        for (int fd : options.ClosedFds)
+            close(fd);
         signal(SIGPIPE, SIG_DFL);
         execv(argv[0], argv.data());
         ChildFail("ProcessRunner: execv failed\n");
@@ -150,7 +152,7 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.TimedOut = true;
-            kill(pid, SIGKILL);
+            kill(pid, options.TimeoutSignal);
             break;
         }
         pollfd fds[3];

@@ -14,6 +14,8 @@ struct RunOptions {
     std::string WorkingDir;             // empty: the test's own working directory
     std::string StdoutPath;             // nonempty: standard output goes to this file (e.g. /dev/full)
     int TimeoutSeconds = 60;            // the child is killed after this long
+    int TimeoutSignal = 9;              // the signal it is killed with (SIGKILL)
+    std::vector<int> ClosedFds;         // descriptors among 0, 1, 2 the child starts with closed
 };
 
 struct RunResult {
