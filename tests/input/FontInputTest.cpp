@@ -126,8 +126,9 @@ TEST(FontInput, EexecStartAndItsNearMisses) {
         {"LF", "\n", true},
         {"CR LF", "\r\n", true},
         {"lone CR", "\r", true},
-        {"blank", " \n", false},
-        {"tab", "\t\n", false},
+        {"blank", " \n", true},
+        {"tab", "\t\n", true},
+        {"two letters", "x\n", false},
     };
     Font font = SimpleFont();
     Parts parts = BuildParts(font);
