@@ -1,5 +1,6 @@
 #include "input/LineReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -415,6 +416,9 @@ void KeepTextAfterCleartomark() {
             Message("? Glyphcut: Text after cleartomark in '%s' is over 65536 bytes; dropped\n", FontInputName.c_str());
             return;
         }
+        // Grown by hand so that the string never holds more than the limit.
+        if (TrailerTail.size() == TrailerTail.capacity())
+            TrailerTail.reserve(std::min(TrailerTailLimit, std::max<size_t>(256, 2 * TrailerTail.size())));
         TrailerTail.push_back(static_cast<char>(c));
         if (c != 0 && c != ' ' && (c < 0x09 || c > 0x0D)) meaningful = true;
         c = ReadTrailerByte();
