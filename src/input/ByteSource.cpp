@@ -12,8 +12,6 @@ bool PfbSkipLineEnds = false;
 
 namespace {
 
-constexpr int EexecPatternLength = 18;
-
 // In a PFA, the form of the eexec section (hexadecimal or raw binary) is
 // decided at its first byte.
 bool PfaSectionPending = false;
@@ -70,24 +68,15 @@ bool ReadSegmentLength() {
 
 }  // namespace
 
-InStream* ReopenFontFile(InStream* stream, const char* path) {
-    if (stream->IsStdin) {
-        stream->TextMode = false;
-        int c = RawGetByte(stream);
-        StreamUngetByte(stream, c);
-        stream->TextMode = c != 0x80;
-        stream->TextEnd = false;
-        return stream;
-    }
+// The mode is switched on the bytes already read, never by opening the path
+// again: a pipe, a FIFO or /dev/stdin cannot give its first bytes twice.
+InStream* ReopenFontFile(InStream* stream, const char* /*path*/) {
+    stream->TextMode = false;
     int c = RawGetByte(stream);
-    if (c == 0x80) {
-        StreamUngetByte(stream, c);
-        return stream;
-    }
-    CloseInStream(stream);
-    InStream* text = OpenInStream(path, true);
-    if (text == nullptr) Fatal("Ops, can't reopen file %s\n", path);
-    return text;
+    StreamUngetByte(stream, c);
+    stream->TextMode = c != 0x80;
+    stream->TextEnd = false;
+    return stream;
 }
 
 void ResetByteSource() {
@@ -109,7 +98,7 @@ int HexDigitValue(int c) {
 
 int MatchEexecStart(int c) {
     if (c != 0 && EexecMatchPos < EexecPatternLength) {
-        EexecMatchPos = c == EexecPattern[EexecMatchPos] ? EexecMatchPos + 1 : 0;
+        EexecMatchPos = ContinuesEexecStart(c, EexecMatchPos) ? EexecMatchPos + 1 : 0;
     }
     return EexecMatchPos == EexecPatternLength;
 }
@@ -146,20 +135,28 @@ int ReadFontByteSlow() {
             if (PfbSegmentType == 1) {
                 if (c == 0x0D) c = 0x0A;
                 if (PfbSkipLineEnds) {
-                    if (c == 0x0A) continue;
+                    if (c == 0x0A || c == ' ' || c == '\t') continue;
                     PfbSkipLineEnds = false;
                 }
             } else {
                 PfbSkipLineEnds = false;
             }
-            if (EexecMatchPos < EexecPatternLength && MatchEexecStart(c)) PfbSkipLineEnds = true;
+            if (EexecMatchPos < EexecPatternLength && MatchEexecStart(c)) {
+                // The delimiter, whichever it was, ends the clear line.
+                PfbSkipLineEnds = true;
+                c = 0x0A;
+            }
             return c;
         }
         if (PfaState == 1) {
-            // A lone CR ends the "currentfile eexec" line as LF does.
+            // A lone CR ends the "currentfile eexec" line as LF does; the
+            // delimiter that completes the eexec start is delivered as LF.
             // The section's form is decided at its first byte; until then
             // the state stays at the clear part.
-            if (MatchEexecStart(c == 0x0D ? 0x0A : c)) PfaSectionPending = true;
+            if (MatchEexecStart(c == 0x0D ? 0x0A : c)) {
+                PfaSectionPending = true;
+                return 0x0A;
+            }
             return c;
         }
         if (PfaState == 3) return c;

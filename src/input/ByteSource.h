@@ -12,12 +12,26 @@ extern int16_t PfbSegmentType;     // 0 not PFB, 1 text segment, 2 binary segmen
 extern uint32_t PfbBytesLeft;
 extern int16_t PfaState;           // 0 not PFA, 1 clear part, 2 hexadecimal part, 3 binary part
 extern int EexecMatchPos;          // 0..18
-// In a PFB, the line end after "currentfile eexec" may be CR LF; the bytes
-// left in the text segment after the completed pattern are line-end bytes,
-// not the start of the cipher text.
+// In a PFB, the delimiter after "currentfile eexec" may be followed by more
+// white space (the LF of a CR LF pair, a line end after a blank); the white
+// space left in the text segment after the completed pattern is not the
+// start of the cipher text.
 extern bool PfbSkipLineEnds;
 
+// "currentfile eexec" and one white-space delimiter: PostScript takes any
+// one blank, tab, CR or LF after the operator (a CR LF pair counts as one
+// delimiter). The LF of the pattern stands for that delimiter, and the byte
+// source delivers the delimiter as LF, so that the clear line read for the
+// eexec start always ends "currentfile eexec\n".
 inline constexpr char EexecPattern[] = "currentfile eexec\n";
+inline constexpr int EexecPatternLength = 18;
+
+// True when c (CR already turned into LF) continues a match of pos pattern
+// characters.
+inline bool ContinuesEexecStart(int c, int pos) {
+    if (pos == EexecPatternLength - 1) return c == '\n' || c == ' ' || c == '\t';
+    return c == EexecPattern[pos];
+}
 
 InStream* ReopenFontFile(InStream* stream, const char* path);
 void ResetByteSource();
@@ -63,8 +77,11 @@ inline int ReadFontByte() {
         int c = in->Buffer.data()[in->Pos++];
         if (c == 0x0D) c = 0x0A;
         if (c != 0 && EexecMatchPos < 18) {
-            if (c == EexecPattern[EexecMatchPos]) {
-                if (++EexecMatchPos == 18) PfbSkipLineEnds = true;
+            if (ContinuesEexecStart(c, EexecMatchPos)) {
+                if (++EexecMatchPos == 18) {
+                    PfbSkipLineEnds = true;
+                    c = 0x0A;
+                }
             } else {
                 EexecMatchPos = 0;
             }

@@ -1,6 +1,8 @@
 #include "input/LineReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ void EnsureLineRoom(size_t needed) {
     }
 }
 
+// Lines read ahead after a "mark" line that turned out not to end the
+// encrypted part; ReadLine delivers them, in order, before reading on.
+std::deque<std::string> PendingLines;
+
+void ForgetPendingLines() { PendingLines.clear(); }
+
 }  // namespace
 
 unsigned char* LineBuffer = LineStorage.data();
@@ -32,6 +40,7 @@ int16_t LenIV = 4;
 
 void ResetFontInput() {
     ResetByteSource();
+    ForgetPendingLines();
     Decrypting = false;
     LenIV = 4;
 }
@@ -210,7 +219,11 @@ size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNum
 
 }  // namespace
 
-int ReadLine() {
+namespace {
+
+// Reads the next physical line into LineBuffer: up to its line end, or
+// LineLimit plain bytes, binary bodies copied whole.
+int ReadPhysicalLine() {
     size_t stored = 0;
     int plain = 0;
     int16_t lastNumber = 0;
@@ -268,6 +281,88 @@ int ReadLine() {
     return LineLength;
 }
 
+void SetLine(const std::string& line) {
+    EnsureLineRoom(line.size() + 1);
+    std::memcpy(LineBuffer, line.data(), line.size());
+    LineBuffer[line.size()] = 0;
+    LineLength = static_cast<int>(line.size());
+}
+
+inline bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Skips blanks and tabs from i on.
+int SkipBlanks(const unsigned char* line, int length, int i) {
+    while (i < length && IsBlankOrTab(line[i])) ++i;
+    return i;
+}
+
+// Skips every white-space byte from i on.
+int SkipWhite(const unsigned char* line, int length, int i) {
+    while (i < length && IsWhite(line[i])) ++i;
+    return i;
+}
+
+// True when line[i..) begins with word.
+bool WordAt(const unsigned char* line, int length, int i, const char* word) {
+    int n = static_cast<int>(std::strlen(word));
+    return length - i >= n && std::memcmp(line + i, word, static_cast<size_t>(n)) == 0;
+}
+
+// A line that holds only "mark" (blanks or tabs around it): the first half of
+// an end of the encrypted part split over lines.
+bool IsMarkLine(const unsigned char* line, int length) {
+    if (length < 5 || length > 64 || line[length - 1] != '\n') return false;
+    int i = SkipBlanks(line, length, 0);
+    if (!WordAt(line, length, i, "mark")) return false;
+    return SkipBlanks(line, length, i + 4) == length - 1;
+}
+
+bool IsWhiteLine(const std::string& line) {
+    for (char c : line)
+        if (!IsWhite(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The next line read ahead, or else the next physical line, into LineBuffer.
+int NextLine() {
+    if (PendingLines.empty()) return ReadPhysicalLine();
+    SetLine(PendingLines.front());
+    PendingLines.pop_front();
+    return LineLength;
+}
+
+}  // namespace
+
+int ReadLine() {
+    int n = NextLine();
+    if (!Decrypting || !IsMarkLine(LineBuffer, n)) return n;
+    // "mark" alone on its line: the end of the encrypted part when
+    // "currentfile closefile" follows after nothing but white space (AFDKO's
+    // tx writes them on two lines). The lines read ahead are delivered as one
+    // logical line when they complete it, one by one after the "mark" line
+    // otherwise.
+    std::string mark(reinterpret_cast<const char*>(LineBuffer), static_cast<size_t>(n));
+    std::string joined = mark;
+    std::vector<std::string> ahead;
+    for (;;) {
+        int m = NextLine();
+        if (m == 0) break;
+        ahead.emplace_back(reinterpret_cast<const char*>(LineBuffer), static_cast<size_t>(m));
+        joined += ahead.back();
+        if (!IsWhiteLine(ahead.back()) || joined.size() > static_cast<size_t>(LineLimit)) break;
+    }
+    if (!ahead.empty() && joined.size() <= static_cast<size_t>(LineLimit) &&
+        IsEexecEndLine(reinterpret_cast<const unsigned char*>(joined.data()), static_cast<int>(joined.size()))) {
+        SetLine(joined);
+        return LineLength;
+    }
+    // A "mark" among the lines read ahead is looked at again when its turn
+    // comes.
+    PendingLines.insert(PendingLines.begin(), ahead.begin(), ahead.end());
+    SetLine(mark);
+    return LineLength;
+}
+
 void DetectLenIV() {
     const char* line = reinterpret_cast<const char*>(LineBuffer);
     const char* p = std::strstr(line, "/lenIV ");
@@ -280,11 +375,13 @@ void DetectLenIV() {
 }
 
 bool IsEexecEndLine(const unsigned char* line, int length) {
-    static constexpr char EndLine[] = "mark currentfile closefile\n";
-    constexpr int EndLength = sizeof(EndLine) - 1;
-    int i = 0;
-    while (i < length && (line[i] == ' ' || line[i] == '\t')) ++i;
-    return length - i == EndLength && std::memcmp(line + i, EndLine, EndLength) == 0;
+    int i = SkipBlanks(line, length, 0);
+    if (!WordAt(line, length, i, "mark")) return false;
+    int j = SkipWhite(line, length, i + 4);
+    if (j == i + 4 || !WordAt(line, length, j, "currentfile")) return false;
+    i = SkipBlanks(line, length, j + 11);
+    if (i == j + 11 || !WordAt(line, length, i, "closefile")) return false;
+    return length == i + 10 && line[i + 9] == '\n';
 }
 
 void KeepTextAfterCleartomark() {
@@ -313,6 +410,15 @@ void KeepTextAfterCleartomark() {
     }
     bool meaningful = false;
     while (c >= 0) {
+        if (TrailerTail.size() == TrailerTailLimit) {
+            TrailerTail.clear();
+            TrailerTail.shrink_to_fit();
+            Message("? Glyphcut: Text after cleartomark in '%s' is over 65536 bytes; dropped\n", FontInputName.c_str());
+            return;
+        }
+        // Grown by hand so that the string never holds more than the limit.
+        if (TrailerTail.size() == TrailerTail.capacity())
+            TrailerTail.reserve(std::min(TrailerTailLimit, std::max<size_t>(256, 2 * TrailerTail.size())));
         TrailerTail.push_back(static_cast<char>(c));
         if (c != 0 && c != ' ' && (c < 0x09 || c > 0x0D)) meaningful = true;
         c = ReadTrailerByte();
@@ -322,4 +428,6 @@ void KeepTextAfterCleartomark() {
 
 void ReportUnexpectedEnd() {
     Message("? Glyphcut: Unexpected end of font '%s'\n", FontInputName.c_str());
+    // The font written from it is incomplete: the run must not report success.
+    RunStatus = 1;
 }

@@ -32,12 +32,19 @@ inline int ReadPlainByte() {
     return StartDecryption(c);
 }
 
-// True for the line that ends the encrypted part: "mark currentfile
-// closefile" and its line end, blanks or tabs before it allowed.
+// True for the line that ends the encrypted part: "mark", white space (line
+// ends included: ReadLine delivers "mark" and a "currentfile closefile" on a
+// later line as one logical line), "currentfile", blanks or tabs,
+// "closefile" and its line end; blanks or tabs before it allowed.
 bool IsEexecEndLine(const unsigned char* line, int length);
 
+// The most text kept from after the input's own "cleartomark".
+constexpr size_t TrailerTailLimit = 65536;
+
 // Reads what follows the input's own "cleartomark" and keeps it when it holds
-// more than white space; the encoder writes it after the trailer.
+// more than white space; the encoder writes it after the trailer. Beyond
+// TrailerTailLimit bytes it is dropped with a warning and reading stops.
 void KeepTextAfterCleartomark();
-// Prints the unexpected-end message for the current font.
+// Prints the unexpected-end message for the current font and marks the run
+// as failed.
 void ReportUnexpectedEnd();

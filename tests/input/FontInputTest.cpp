@@ -5,17 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "FontBuilder.h"
+#include "ProcessRunner.h"
 #include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
 
 using namespace fixture;
+using testsupport::Printable;
 
 namespace {
 
@@ -126,8 +129,9 @@ TEST(FontInput, EexecStartAndItsNearMisses) {
         {"LF", "\n", true},
         {"CR LF", "\r\n", true},
         {"lone CR", "\r", true},
-        {"blank", " \n", false},
-        {"tab", "\t\n", false},
+        {"blank", " \n", true},
+        {"tab", "\t\n", true},
+        {"two letters", "x\n", false},
     };
     Font font = SimpleFont();
     Parts parts = BuildParts(font);
@@ -154,6 +158,96 @@ TEST(FontInput, EexecStartAndItsNearMisses) {
     text.insert(text.rfind("eexec") + 2, std::string(1, '\0'));
     zero.clear = ToBytes(text + "\n");
     EXPECT_NE(Joined(ReadLines(WritePfa(zero))).find("/CharStrings "), std::string::npos);
+}
+
+TEST(FontInput, EexecStartsAfterAnyOneDelimiterInEveryForm) {
+    // PostScript takes any one blank, tab, CR, LF or CR LF after "eexec" as
+    // its delimiter; every form reads the lines of the plain PFB, the eexec
+    // line delivered as "...currentfile eexec\n".
+    Font font = SampleFont();
+    std::vector<std::string> expected = ReadLines(WritePfb(font));
+    ASSERT_GT(expected.size(), 10u);
+    Parts parts = BuildParts(font);
+    PfbOptions split;
+    split.maxTextSegment = 9;  // the delimiter alone at the end of a short text segment
+    const char* delimiters[] = {" ", "\t", "\r", "\n", "\r\n", " \r\n", "\t\n"};
+    for (const char* d : delimiters) {
+        Parts p = WithEexecDelimiter(parts, d);
+        std::string name = Printable(d);
+        // The hex text on the next line, or (blank, tab) right after the
+        // delimiter on the eexec line itself, as AFDKO tx and fontTools write.
+        EXPECT_EQ(ReadLines(WritePfa(p)), expected) << "PFA hex, " << name;
+        PfaOptions wide;
+        wide.hexLineLength = 0;
+        EXPECT_EQ(ReadLines(WritePfa(p, wide)), expected) << "PFA one hex line, " << name;
+        EXPECT_EQ(ReadLines(WritePfaBinary(parts, d)), expected) << "PFA binary, " << name;
+        EXPECT_EQ(ReadLines(WritePfb(p)), expected) << "PFB, " << name;
+        EXPECT_EQ(ReadLines(WritePfb(p, split)), expected) << "PFB small text segments, " << name;
+    }
+}
+
+TEST(FontInput, EndLineSplitOverLinesIsOneLine) {
+    // "mark" and "currentfile closefile" parted by white space (tx writes
+    // them on two lines) come as one logical line, bytes as the reader gives
+    // them; a "mark" that is not followed by them comes out unchanged, and
+    // so does the line after it.
+    struct Case {
+        const char* name;
+        std::string suffix;                // the end of the encrypted part
+        std::vector<std::string> tail;     // the last lines read
+    };
+    const std::string body = "dup 0 3 RD \n\r3 NP\n";
+    const Case cases[] = {
+        {"two lines", "mark\ncurrentfile closefile\n", {"mark\ncurrentfile closefile\n"}},
+        {"CR LF", "mark\r\ncurrentfile closefile\r\n", {"mark\n\ncurrentfile closefile\n"}},
+        {"blanks, tabs and an empty line", " mark\t\n\n\t currentfile \tclosefile\n",
+         {" mark\t\n\n\t currentfile \tclosefile\n"}},
+        {"one line, a tab", "mark\tcurrentfile closefile\n", {"mark\tcurrentfile closefile\n"}},
+        {"mark then other text", "mark\n/x 1 def\nmark currentfile closefile\n",
+         {"mark\n", "/x 1 def\n", "mark currentfile closefile\n"}},
+        {"mark then a binary body", "mark\n" + body + "mark currentfile closefile\n",
+         {"mark\n", body, "mark currentfile closefile\n"}},
+        {"mark twice", "mark\nmark\ncurrentfile closefile\n", {"mark\n", "mark\ncurrentfile closefile\n"}},
+        {"text after closefile", "mark\ncurrentfile closefile %\n/y 2 def\n",
+         {"mark\n", "currentfile closefile %\n", "/y 2 def\n"}},
+        {"mark at the end of the font", "mark\n", {"mark\n"}},
+    };
+    for (const Case& c : cases) {
+        Font font = SimpleFont();
+        font.closefile = false;
+        font.privateSuffix = c.suffix;
+        std::vector<std::string> lines = ReadLines(WritePfb(font));
+        // The lines that follow the font's last definition.
+        auto last = std::find(lines.begin(), lines.end(), "dup/FontName get exch definefont pop\n");
+        ASSERT_NE(last, lines.end()) << c.name;
+        std::vector<std::string> tail(last + 1, lines.end());
+        // Without an end line the trailer is read (as junk) after them.
+        if (tail.size() > c.tail.size() && !IsEexecEndLine(LineBuffer, LineLength)) tail.resize(c.tail.size());
+        EXPECT_EQ(tail, c.tail) << c.name;
+    }
+    // In the clear part nothing is joined.
+    EXPECT_EQ(ReadLines(ToBytes("%!\nmark\ncurrentfile closefile\n")),
+              (std::vector<std::string>{"%!\n", "mark\n", "currentfile closefile\n"}));
+}
+
+TEST(FontInput, EndLineForms) {
+    struct Case {
+        std::string line;
+        bool end;
+    };
+    const Case cases[] = {
+        {"mark currentfile closefile\n", true},     {" \tmark currentfile closefile\n", true},
+        {"mark\ncurrentfile closefile\n", true},    {"mark\n\n \ncurrentfile\t closefile\n", true},
+        {"mark\r\ncurrentfile closefile\n", true}, {"markcurrentfile closefile\n", false},
+        {"mark currentfileclosefile\n", false},     {"mark currentfile\nclosefile\n", false},
+        {"mark currentfile closefile", false},      {"mark currentfile closefile \n", false},
+        {"mark currentfile closefile\n\n", false},  {"x mark currentfile closefile\n", false},
+        {"mark currentfile closefil\n", false},
+    };
+    for (const Case& c : cases) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(c.line.data());
+        EXPECT_EQ(IsEexecEndLine(p, static_cast<int>(c.line.size())), c.end) << Printable(c.line);
+    }
 }
 
 TEST(FontInput, HexPairsAcrossLineEndsAndJunk) {

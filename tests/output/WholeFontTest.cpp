@@ -107,6 +107,7 @@ TEST(WholeFont, OutputFormsOfSpecialFonts) {
         const char* warning;      // expected stderr before the totals
         bool trailer;             // our trailer written
         const char* lastLine;     // last cleartext line written in the encrypted part
+        int status = 0;           // exit status: 1 for a font cut short
     };
     Font noEexec = SimpleFont();
     noEexec.eexec = false;
@@ -116,13 +117,13 @@ TEST(WholeFont, OutputFormsOfSpecialFonts) {
     plain.afterCleartomark = "";
     std::vector<Case> cases = {
         {"no eexec", noEexec, false, "This font is not an ATM compatible, eexec is missed\n", false, nullptr},
-        {"no end line, PFB", noEnd, true, "? Glyphcut: Unexpected end of font '", true, nullptr},
+        {"no end line, PFB", noEnd, true, "? Glyphcut: Unexpected end of font '", true, nullptr, 1},
         {"nothing after cleartomark", plain, true, "", true, "mark currentfile closefile\n"},
     };
     for (const Case& c : cases) {
         Bytes in = c.pfb ? WritePfb(c.font) : WritePfa(c.font);
         Converted out = Convert(in, {});
-        ASSERT_EQ(out.run.Status, 0) << c.name << ": " << out.run.Describe();
+        ASSERT_EQ(out.run.Status, c.status) << c.name << ": " << out.run.Describe();
         EXPECT_EQ(out.run.Err.substr(0, std::string(c.warning).size()), c.warning) << c.name;
         EXPECT_EQ(out.run.Err.substr(out.run.Err.size() - Totals.size()), Totals) << c.name;
         bool hasTrailer = out.out.size() >= Trailer().size() &&
@@ -160,7 +161,8 @@ TEST(WholeFont, EndLineVariants) {
         font.closefile = false;
         font.privateSuffix = c.endLine;
         Converted out = Convert(WritePfb(font), {});
-        ASSERT_EQ(out.run.Status, 0) << c.name << ": " << out.run.Describe();
+        // A font whose end line is not seen is cut short: exit status 1.
+        ASSERT_EQ(out.run.Status, c.ends ? 0 : 1) << c.name << ": " << out.run.Describe();
         std::string priv = PrivateOf(out.out);
         if (c.ends) {
             EXPECT_EQ(priv.substr(priv.size() - c.endLine.size()), c.endLine) << c.name;

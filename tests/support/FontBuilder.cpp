@@ -609,6 +609,17 @@ Parts BuildParts(const Font& font) {
   return parts;
 }
 
+Parts WithEexecDelimiter(Parts parts, std::string_view delimiter) {
+  std::string end = "currentfile eexec" + parts.clearLineEnd;
+  std::string clear = ToText(parts.clear);
+  if (!parts.eexec || clear.size() < end.size() || clear.compare(clear.size() - end.size(), end.size(), end) != 0)
+    throw std::invalid_argument("WithEexecDelimiter: the clear part does not end with \"currentfile eexec\"");
+  clear.resize(clear.size() - parts.clearLineEnd.size());
+  clear += delimiter;
+  parts.clear = ToBytes(clear);
+  return parts;
+}
+
 Bytes WritePfa(const Parts& parts, const PfaOptions& options) {
   Bytes out = parts.clear;
   if (!parts.eexec) {

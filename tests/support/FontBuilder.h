@@ -219,6 +219,11 @@ struct Parts {
 };
 
 Parts BuildParts(const Font& font);
+// The parts with the line end after "currentfile eexec" replaced by
+// delimiter (" " for the AFDKO tx form, "\t", "\r", " \r\n", ...). The hex
+// lines of WritePfa keep parts.clearLineEnd; with a blank or tab the first
+// hex line follows on the eexec line itself.
+Parts WithEexecDelimiter(Parts parts, std::string_view delimiter);
 std::string ClearText(const Font& font);
 // What decryption of the eexec section gives, lead bytes dropped: lines like
 // "dup 5 23 RD <bytes> NP" and "/A 40 RD <bytes> ND".
