@@ -68,13 +68,14 @@ void EmitPoolLine(int i) {
 }
 
 // The header line with its count replaced; countAt is where the count
-// stands (blanks before it are dropped), the bytes after it are kept as
-// they are.
+// stands (blanks and a plus sign before its digits are dropped), the bytes
+// after it are kept as they are.
 std::string RewrittenHeader(int poolIndex, int countAt, int count) {
     const char* source = LinePool[poolIndex];
     int length = LinePoolLength[poolIndex];
     const unsigned char* p = reinterpret_cast<const unsigned char*>(source + countAt);
     while (IsBlankByte(*p)) ++p;
+    if (*p == '+') ++p;
     while (*p >= '0' && *p <= '9') ++p;
     const char* rest = reinterpret_cast<const char*>(p);
     std::string out(source, static_cast<size_t>(countAt));

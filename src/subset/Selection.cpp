@@ -60,18 +60,17 @@ void CompactArray(SubrEntry* table, int16_t& count) {
 
 namespace {
 
-// The names that stand between two slashes in the glyph list, in the order
-// they come.
-std::vector<std::string_view> ListedNames(const char* list) {
-    std::vector<std::string_view> names;
+// Calls visit with each name that stands between two slashes in the glyph
+// list, in the order they come.
+template <typename Visit>
+void ForEachListedName(const char* list, Visit visit) {
     const char* p = std::strchr(list, '/');
     while (p != nullptr) {
         const char* next = std::strchr(p + 1, '/');
         if (next == nullptr) break;
-        names.emplace_back(p + 1, static_cast<size_t>(next - p - 1));
+        visit(std::string_view(p + 1, static_cast<size_t>(next - p - 1)));
         p = next;
     }
-    return names;
 }
 
 // Finds every pattern of a set in one pass over a text (Aho-Corasick): the
@@ -165,8 +164,9 @@ private:
 // "/name/" occurs in the list. For a name without a further slash that is
 // when the name stands between two slashes; names holding slashes are found
 // in one pass over the list.
-std::vector<bool> ListedGlyphs(const char* list, const std::vector<std::string_view>& listed) {
-    std::unordered_set<std::string_view> names(listed.begin(), listed.end());
+std::vector<bool> ListedGlyphs(const char* list) {
+    std::unordered_set<std::string_view> names;
+    ForEachListedName(list, [&](std::string_view name) { names.insert(name); });
     std::vector<bool> chosen(static_cast<size_t>(GlyphCount), false);
     std::vector<std::string> patterns;
     std::vector<int> patternGlyph;
@@ -192,7 +192,7 @@ std::vector<bool> ListedGlyphs(const char* list, const std::vector<std::string_v
 // "? Glyphcut: Not in font ..." for the listed names the font has no glyph
 // of, each once, in the order asked. A name is in the font when a glyph has
 // it, or when it is part of a chosen glyph's name that holds slashes.
-void ReportMissingGlyphs(const std::vector<std::string_view>& listed, const std::vector<bool>& chosen) {
+void ReportMissingGlyphs(const char* list, const std::vector<bool>& chosen) {
     // A font without CharStrings is refused as a whole when it is written.
     if (!CharStringsHeaderSeen) return;
     std::unordered_set<std::string_view> present;
@@ -213,11 +213,11 @@ void ReportMissingGlyphs(const std::vector<std::string_view>& listed, const std:
     }
     std::unordered_set<std::string_view> reported;
     std::string missing;
-    for (std::string_view name : listed) {
-        if (name.empty() || present.count(name) != 0 || !reported.insert(name).second) continue;
+    ForEachListedName(list, [&](std::string_view name) {
+        if (name.empty() || present.count(name) != 0 || !reported.insert(name).second) return;
         missing += '/';
         missing.append(name);
-    }
+    });
     if (missing.empty()) return;
     Message("? Glyphcut: Not in font '%s': %s/\n", FontInputName.c_str(), missing.c_str());
 }
@@ -229,8 +229,7 @@ void SelectGlyphs(const char* glyphList) {
     for (int i = 0; FirstSubrTable != nullptr && i < FirstSubrCount; ++i) FirstSubrTable[i].Used = 0;
     for (int i = 0; i < GlyphCount; ++i) CharStringTable[i].Used = 0;
     BeginFontWalks();
-    std::vector<std::string_view> listed = ListedNames(glyphList);
-    std::vector<bool> wanted = ListedGlyphs(glyphList, listed);
+    std::vector<bool> wanted = ListedGlyphs(glyphList);
     std::string pattern;
     for (int i = 0; i < GlyphCount; ++i) {
         CharStringEntry& glyph = CharStringTable[i];
@@ -246,7 +245,7 @@ void SelectGlyphs(const char* glyphList) {
         WalkCharString(glyph.Data, glyph.Length);
         if (Trace) Message(">");
     }
-    ReportMissingGlyphs(listed, wanted);
+    ReportMissingGlyphs(glyphList, wanted);
 }
 
 void CompactSubrs() {

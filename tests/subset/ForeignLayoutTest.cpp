@@ -139,6 +139,23 @@ TEST(ForeignLayout, CountOnTheLineAfterTheKey) {
     }
 }
 
+// A count with a plus sign is rewritten whole.
+TEST(ForeignLayout, CountWithPlusSign) {
+    Parts parts = BuildParts(DrawingFont());
+    std::string priv = ToText(parts.privatePlain);
+    for (const std::string& from : {std::string("/Subrs 4 array"), std::string("/CharStrings 4 dict")}) {
+        size_t at = priv.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        priv.insert(at + from.find(' ') + 1, "+");
+    }
+    parts.privatePlain = ToBytes(priv);
+    Result r = RunSubset({WritePfb(parts)}, "/A/", Form::Hex);
+    ASSERT_EQ(r.run.Status, 0) << Describe(r);
+    EXPECT_EQ(r.run.Err, kTotals);
+    EXPECT_TRUE(HasLine(r, "/Subrs 3 array\n")) << Describe(r);
+    EXPECT_TRUE(HasLine(r, "2 index /CharStrings 2 dict dup begin\n")) << Describe(r);
+}
+
 TEST(ForeignLayout, CountOnTheLineAfterTheKeyRendersAsOriginal) {
     Font font = DrawingFont();
     font.countOnNextLine = true;
