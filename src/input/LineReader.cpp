@@ -368,8 +368,19 @@ void DetectLenIV() {
     const char* p = std::strstr(line, "/lenIV ");
     if (p == nullptr) return;
     p += 7;
+    // A negative lenIV: the charstrings are not encrypted.
+    bool negative = *p == '-';
+    if (negative) ++p;
     if (*p < '0' || *p > '9') return;
     uint32_t value = 0;
+    if (negative) {
+        while (*p >= '0' && *p <= '9') {
+            value = value * 10 + static_cast<uint32_t>(*p++ - '0');
+            if (value > 32767) value = 32767;
+        }
+        LenIV = static_cast<int16_t>(-static_cast<int>(value));
+        return;
+    }
     while (*p >= '0' && *p <= '9') value = (value * 10 + static_cast<uint32_t>(*p++ - '0')) & 0xFFFFu;
     LenIV = static_cast<int16_t>(static_cast<uint16_t>(value));
 }

@@ -14,6 +14,34 @@
 
 namespace {
 
+// A subset is never more than twice its font's size plus 64 KB: a hostile
+// font (a large lenIV and a long Subrs array) could else make gigabytes.
+// Before each piece the bytes it may take are weighed against the bound.
+unsigned long long OutputStart = 0;
+unsigned long long OutputBound = 0;
+bool OverBound = false;
+
+// Bytes of this font handed to the output so far, the open PFB segment
+// (with its length still to come) included.
+unsigned long long FontBytesWritten() {
+    unsigned long long pending = SegmentLength >= 0 ? static_cast<unsigned long long>(SegmentLength) + 4 : 0;
+    return OutBytesWritten(FontOutput) - OutputStart + pending;
+}
+
+// True when a piece of about payload bytes fits under the bound in every
+// output form (hexadecimal text takes a little over two bytes for one);
+// else the message, once, and false from then on.
+bool Room(unsigned long long payload) {
+    if (OverBound) return false;
+    unsigned long long most = 2 * payload + payload / 16 + 64;
+    if (FontBytesWritten() + most <= OutputBound) return true;
+    Message("? Glyphcut: Subset of '%s' would exceed %llu bytes; the rest is not written\n", FontInputName.c_str(),
+            OutputBound);
+    RunStatus = 1;
+    OverBound = true;
+    return false;
+}
+
 bool LineIs(int i, const char* text) {
     size_t n = std::strlen(text);
     return static_cast<size_t>(LinePoolLength[i]) == n && std::memcmp(LinePool[i], text, n) == 0;
@@ -39,18 +67,18 @@ void EmitPoolLine(int i) {
     }
 }
 
-// The header line with its count replaced; the bytes after the count are
-// kept as they are.
-std::string RewrittenHeader(const char* headerText, int count, int poolIndex) {
+// The header line with its count replaced; countAt is where the count
+// stands (blanks and a plus sign before its digits are dropped), the bytes
+// after it are kept as they are.
+std::string RewrittenHeader(int poolIndex, int countAt, int count) {
     const char* source = LinePool[poolIndex];
     int length = LinePoolLength[poolIndex];
-    const char* at = std::strstr(source, headerText);
-    if (at == nullptr) Fatal("Nu i nu, not '%s' in '%s'\n", headerText, source);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(at + std::strlen(headerText));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(source + countAt);
     while (IsBlankByte(*p)) ++p;
+    if (*p == '+') ++p;
     while (*p >= '0' && *p <= '9') ++p;
     const char* rest = reinterpret_cast<const char*>(p);
-    std::string out(source, static_cast<size_t>(at - source) + std::strlen(headerText));
+    std::string out(source, static_cast<size_t>(countAt));
     out += std::to_string(static_cast<int16_t>(count));
     out.append(rest, static_cast<size_t>(source + length - rest));
     return out;
@@ -74,11 +102,14 @@ char* PutDecimal(char* p, int value) {
     return p;
 }
 
-void EmitSubrsArray(SubrEntry* table, int count, int headerLine) {
-    EmitText(RewrittenHeader("/Subrs ", count, headerLine));
+void EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt) {
+    std::string header = RewrittenHeader(headerLine, countAt, count);
+    if (!Room(header.size())) return;
+    EmitText(header);
     char text[32] = "dup ";
     for (int i = 0; i < count; ++i) {
         if (EexecOutput == 0 && !table[i].Used) continue;
+        if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
         char* end = PutDecimal(text + 4, i);
         EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
         EmitCharStringBody(table[i].Length, table[i].Data);
@@ -90,10 +121,13 @@ void EmitSubrsArray(SubrEntry* table, int count, int headerLine) {
 void EmitCharStrings() {
     int used = 0;
     for (int i = 0; i < GlyphCount; ++i) used += CharStringTable[i].Used ? 1 : 0;
-    EmitText(RewrittenHeader("/CharStrings ", used, CharStringsHeaderLine));
+    std::string header = RewrittenHeader(CharStringsHeaderLine, CharStringsCountAt, used);
+    if (!Room(header.size())) return;
+    EmitText(header);
     for (int i = 0; i < GlyphCount; ++i) {
         const CharStringEntry& glyph = CharStringTable[i];
         if (!glyph.Used) continue;
+        if (!Room(static_cast<unsigned long long>(glyph.Length) + std::strlen(glyph.Name) + 40)) return;
         EmitString(glyph.Name);
         EmitCharStringBody(glyph.Length, glyph.Data);
         EmitString(NDToken);
@@ -153,24 +187,34 @@ void WriteSubsetFont() {
     if (!CharStringsHeaderSeen) {
         Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", LineCount > 0 ? LinePool[0] : "");
     }
+    OutputStart = OutBytesWritten(FontOutput);
+    OutputBound = 2 * FontInput->BytesRead + 65536;
+    OverBound = false;
     // Lines go out once, in pool order; each array header is rewritten where
     // it stands and its kept entries follow it, whatever order the headers
     // come in.
-    for (int i = 0; i < LineCount; ++i) {
+    for (int i = 0; i < LineCount && !OverBound; ++i) {
         bool header = (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) || (SubrsHeaderSeen && i == SubrsHeaderLine) ||
                       i == CharStringsHeaderLine;
         if (i == 0 && header && EexecOutput == 0) EmitString("mark %%\n");
         if (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) {
-            EmitSubrsArray(FirstSubrTable, FirstSubrCount, i);
+            EmitSubrsArray(FirstSubrTable, FirstSubrCount, i, FirstSubrsCountAt);
         } else if (SubrsHeaderSeen && i == SubrsHeaderLine) {
-            EmitSubrsArray(SubrTable, SubrCount, i);
+            EmitSubrsArray(SubrTable, SubrCount, i, SubrsCountAt);
         } else if (i == CharStringsHeaderLine) {
             EmitCharStrings();
-        } else {
+        } else if (Room(static_cast<unsigned long long>(LinePoolLength[i]))) {
             EmitPoolLine(i);
         }
     }
-    if (EexecActive) {
+    // The trailer: eight lines of zeros, cleartomark and the kept tail.
+    if (!OverBound && EexecActive) Room(TrailerTail.size() + 600);
+    if (OverBound) {
+        // Nothing more of this font; a PFB keeps its framing.
+        EexecActive = 0;
+        FinishPfbOutput();
+        SegmentType = 1;
+    } else if (EexecActive) {
         EndEexec();
     } else {
         if (EexecOutput != 0) Message("? Strange font format (without eexec...)\n");

@@ -174,9 +174,12 @@ void Walk(const unsigned char* data, int length) {
     uint16_t saved = CharStringKey;
     CharStringKey = 4330;
     int pos = 0;
+    // A negative lenIV: the charstrings stand as they are, not encrypted.
+    const bool plain = LenIV < 0;
     auto next = [&]() -> int {
         if (++WalkedBytes > WalkBudget) Fatal("? Glyphcut: Charstring walk too long\n");
-        return EexecDecryptByte(data[pos++], CharStringKey);
+        int c = data[pos++];
+        return plain ? c : EexecDecryptByte(c, CharStringKey);
     };
     int skip = LenIV < length ? LenIV : length;
     for (int i = 0; i < skip; ++i) next();

@@ -1,5 +1,6 @@
 #include "subset/FontLoader.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/Diagnostics.h"
@@ -20,15 +21,20 @@ SubrEntry* SubrTable = nullptr;
 int16_t SubrCount = 0;
 int16_t SubrsHeaderLine = 0;
 int16_t SubrsPending = 0;
+int SubrsCountAt = 0;
+bool SubrsOpen = false;
 SubrEntry* FirstSubrTable = nullptr;
 int16_t FirstSubrCount = 0;
 int16_t FirstSubrsHeaderLine = 0;
+int FirstSubrsCountAt = 0;
 bool FirstSubrsHeaderSeen = false;
 
 CharStringEntry* CharStringTable = nullptr;
 int16_t GlyphCount = 0;
-int16_t CharStringsPending = 0;
+long CharStringsPending = 0;
 int16_t CharStringsHeaderLine = 0;
+int CharStringsCountAt = 0;
+bool CharStringsOpen = false;
 bool CharStringsHeaderSeen = false;
 bool SubrsHeaderSeen = false;
 
@@ -41,6 +47,10 @@ bool EncodingCapture = false;
 namespace {
 
 bool MoreThanTwoReported = false;
+int CharStringCapacity = 0;     // entries the table has room for
+long ExtraCharStrings = 0;      // entries beyond MaxCharStrings, counted only
+
+void CloseCharStrings();
 
 const unsigned char* SkipWhite(const unsigned char* p) {
     while (IsBlankByte(*p)) ++p;
@@ -78,16 +88,50 @@ const unsigned char* ReadBody(const unsigned char*& p, const unsigned char* end,
     return body;
 }
 
-void ParseSubrsEntry(const unsigned char* line, int n) {
-    const unsigned char* end = line + n;
+// A Subrs line "dup N ..." whose index is a number: an entry while the
+// array expects more; past its declared count only a line of the whole
+// entry form ("dup N L RD ") is one.
+bool IsSubrsEntry(const unsigned char* line, bool strict) {
     const unsigned char* p = SkipWhite(line);
-    if (std::strncmp(Text(p), "dup ", 4) != 0) {
-        Message("Unexpected end of Subrs: '%s'", Text(line));
-        Message("While %d Subrs yet not defined\n", SubrsPending);
-        SubrsPending = 0;
-        return;
-    }
+    if (std::strncmp(Text(p), "dup ", 4) != 0) return false;
     p = SkipWhite(p + 4);
+    if (!strict) return (*p >= '0' && *p <= '9') || (p[0] == '-' && p[1] >= '0' && p[1] <= '9');
+    if (*p < '0' || *p > '9') return false;
+    p = SkipDigits(p);
+    if (!IsBlankByte(*p)) return false;
+    p = SkipWhite(p);
+    if (*p < '0' || *p > '9') return false;
+    p = SkipWhite(SkipDigits(p));
+    return std::strncmp(Text(p), "RD ", 3) == 0 || std::strncmp(Text(p), "-| ", 3) == 0;
+}
+
+// A CharStrings line "/name L RD ": past the declared count, only such a
+// line is one more entry; anything else ends the dictionary.
+bool IsCharStringsEntry(const unsigned char* line) {
+    if (line[0] != '/') return false;
+    const unsigned char* p = line;
+    while (*p != 0 && !IsBlankByte(*p)) ++p;
+    if (*p == 0) return false;
+    p = SkipWhite(p);
+    if (*p < '0' || *p > '9') return false;
+    p = SkipWhite(SkipDigits(p));
+    return std::strncmp(Text(p), "RD ", 3) == 0 || std::strncmp(Text(p), "-| ", 3) == 0;
+}
+
+// Takes a line of an open Subrs array. Returns false when the line is not an
+// entry: the array is over and the line is an ordinary one.
+bool TakeSubrsEntry(const unsigned char* line, int n) {
+    if (!IsSubrsEntry(line, SubrsPending <= 0)) {
+        if (SubrsPending > 0) {
+            Message("Unexpected end of Subrs: '%s'", Text(line));
+            Message("While %d Subrs yet not defined\n", SubrsPending);
+        }
+        SubrsPending = 0;
+        SubrsOpen = false;
+        return false;
+    }
+    const unsigned char* end = line + n;
+    const unsigned char* p = SkipWhite(SkipWhite(line) + 4);
     int16_t index = ReadDecimal16(Text(p));
     if (index < 0 || index >= SubrCount) Fatal("Invalid subr number %d\n", index);
     p = SkipWhite(SkipDigits(p));
@@ -111,20 +155,50 @@ void ParseSubrsEntry(const unsigned char* line, int n) {
         BadEntry(p);
     }
     if (Trace) Message("[%d,%d]", index, length);
-    --SubrsPending;
+    if (SubrsPending > 0) --SubrsPending;
+    return true;
 }
 
-void ParseCharStringsEntry(const unsigned char* line, int n) {
-    const unsigned char* end = line + n;
-    if (line[0] != '/') {
-        Message("Unexpected end of CharStrings: '%s'", Text(line));
-        Message("While %d CharStrings yet not defined\n", CharStringsPending);
-        CharStringsPending = 0;
-        return;
+// The table holds GlyphCount entries and room for more; it doubles when full,
+// whatever size the dictionary declares.
+void GrowCharStringTable() {
+    int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
+    if (capacity > MaxCharStrings) capacity = MaxCharStrings;
+    size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
+    auto* table = static_cast<CharStringEntry*>(fAllocNamed(bytes, "CharString array"));
+    std::memset(table, 0, bytes);
+    if (CharStringTable != nullptr) {
+        std::memcpy(table, CharStringTable, sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount));
+        fFreeNamed(CharStringTable);
     }
+    CharStringTable = table;
+    CharStringCapacity = capacity;
+}
+
+// Takes a line of the open CharStrings dictionary. Returns false when the
+// line is not an entry: the dictionary is over and the line is an ordinary
+// one.
+bool TakeCharStringsEntry(const unsigned char* line, int n) {
+    bool expected = CharStringsPending > 0;
+    if (expected ? line[0] != '/' : !IsCharStringsEntry(line)) {
+        if (expected) {
+            Message("Unexpected end of CharStrings: '%s'", Text(line));
+            Message("While %ld CharStrings yet not defined\n", CharStringsPending);
+        }
+        CharStringsPending = 0;
+        CloseCharStrings();
+        return false;
+    }
+    const unsigned char* end = line + n;
     const unsigned char* p = line;
     while (*p != 0 && !IsBlankByte(*p)) ++p;
     size_t nameLength = static_cast<size_t>(p - line);
+    if (GlyphCount >= MaxCharStrings) {
+        // Counted to the dictionary's end for the message, never stored.
+        ++ExtraCharStrings;
+        if (CharStringsPending > 0) --CharStringsPending;
+        return true;
+    }
     char* name = static_cast<char*>(fAllocNamed(nameLength + 1, "glyph name"));
     std::memcpy(name, line, nameLength);
     name[nameLength] = 0;
@@ -132,6 +206,7 @@ void ParseCharStringsEntry(const unsigned char* line, int n) {
     p = SkipWhite(p);
     int16_t length;
     const unsigned char* body = ReadBody(p, end, length);
+    if (GlyphCount == CharStringCapacity) GrowCharStringTable();
     CharStringEntry& entry = CharStringTable[GlyphCount];
     entry.Name = name;
     entry.Data = static_cast<unsigned char*>(fAllocNamed(length > 0 ? static_cast<size_t>(length) : 1, "CharString"));
@@ -151,16 +226,23 @@ void ParseCharStringsEntry(const unsigned char* line, int n) {
         BadEntry(p);
     }
     ++GlyphCount;
-    --CharStringsPending;
+    if (CharStringsPending > 0) --CharStringsPending;
+    return true;
 }
 
-int16_t ReadArraySize(const char* at) {
-    int16_t count = ReadDecimal16(at);
-    if (count < 0) Fatal("? Glyphcut: Invalid array size %d\n", count);
-    return count;
+// An array or dictionary size: optional sign and digits, the value as it is
+// (held at LONG_MAX or LONG_MIN when longer). The caller has seen a digit.
+long ReadSize(const char* at) {
+    return std::strtol(at, nullptr, 10);
 }
 
-void StartSubrsArray(const char* at) {
+[[noreturn]] void InvalidSize(long count) {
+    Fatal("? Glyphcut: Invalid array size %ld\n", count);
+}
+
+// The count of a header at text[offset] (its first digit or sign); the line
+// is the one about to be pooled.
+void StartSubrsArray(const char* text, int offset) {
     // The table of an earlier first array, dropped for good: the new array
     // takes it over when it is big enough, or it goes back. Else a font of
     // many short arrays, each declaring thousands of positions, would hold
@@ -179,12 +261,17 @@ void StartSubrsArray(const char* at) {
         FirstSubrTable = SubrTable;
         FirstSubrCount = SubrCount;
         FirstSubrsHeaderLine = SubrsHeaderLine;
+        FirstSubrsCountAt = SubrsCountAt;
         FirstSubrsHeaderSeen = true;
     }
-    int16_t count = ReadArraySize(at);
+    long declared = ReadSize(text + offset);
+    if (declared < 0 || declared > MaxSubrs) InvalidSize(declared);
+    int16_t count = static_cast<int16_t>(declared);
     SubrCount = SubrsPending = count;
+    SubrsOpen = true;
     if (Verbose) Message("Declared %d in Subrs\n", count);
     SubrsHeaderLine = LineCount;
+    SubrsCountAt = offset;
     SubrsHeaderSeen = true;
     size_t size = static_cast<size_t>(count > 0 ? count : 1);
     if (dropped != nullptr && size <= droppedSize) {
@@ -196,16 +283,103 @@ void StartSubrsArray(const char* at) {
     std::memset(SubrTable, 0, sizeof(SubrEntry) * size);
 }
 
-void StartCharStrings(const char* at) {
-    int16_t count = ReadArraySize(at);
-    CharStringsPending = count;
-    if (Verbose) Message("Declared %d in CharStrings\n", count);
+void StartCharStrings(const char* text, int offset) {
+    // Only a capacity: the entries are read up to the dictionary's end.
+    long declared = ReadSize(text + offset);
+    if (declared < 0) InvalidSize(declared);
+    CharStringsPending = declared;
+    CharStringsOpen = true;
+    if (Verbose) Message("Declared %ld in CharStrings\n", declared);
     CharStringsHeaderLine = LineCount;
+    CharStringsCountAt = offset;
     CharStringsHeaderSeen = true;
-    size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(count > 0 ? count : 1);
-    CharStringTable = static_cast<CharStringEntry*>(fAllocNamed(bytes, "CharString array"));
-    std::memset(CharStringTable, 0, bytes);
     GlyphCount = 0;
+    CharStringCapacity = 0;
+    ExtraCharStrings = 0;
+    CharStringTable = nullptr;
+    GrowCharStringTable();
+}
+
+void CloseCharStrings() {
+    if (!CharStringsOpen) return;
+    CharStringsOpen = false;
+    if (ExtraCharStrings > 0) {
+        Fatal("? Glyphcut: Too many CharStrings: %ld (at most %d)\n", MaxCharStrings + ExtraCharStrings,
+              MaxCharStrings);
+    }
+}
+
+bool IsSizeStart(const char* p) {
+    return (*p >= '0' && *p <= '9') || ((*p == '-' || *p == '+') && p[1] >= '0' && p[1] <= '9');
+}
+
+// Where the count of a header starts: after "key " when a number follows the
+// key on its line; -1 for a line that starts no header there.
+int CountOffsetAfterKey(const char* text, const char* key) {
+    const char* at = std::strstr(text, key);
+    if (at == nullptr) return -1;
+    const char* p = at + std::strlen(key);
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!IsSizeStart(p)) return -1;
+    return static_cast<int>(at - text) + static_cast<int>(std::strlen(key));
+}
+
+// True when the line ends with the key (then only white space): its count is
+// on a following line.
+bool EndsWithKey(const unsigned char* line, int n, const char* key) {
+    int end = n;
+    while (end > 0 && IsBlankByte(line[end - 1])) --end;
+    int k = static_cast<int>(std::strlen(key));
+    if (end < k || std::memcmp(line + end - k, key, static_cast<size_t>(k)) != 0) return false;
+    return end == k || IsBlankByte(line[end - k - 1]) || line[end - k - 1] == '}' || line[end - k - 1] == ']' ||
+           line[end - k - 1] == ')' || line[end - k - 1] == '>';
+}
+
+bool IsWhiteLine(const unsigned char* line) {
+    const unsigned char* p = SkipWhite(line);
+    return *p == 0;
+}
+
+enum class KeyWaiting { None, Subrs, CharStrings };
+KeyWaiting PendingKey = KeyWaiting::None;
+
+// Every line that no open array or dictionary took: header detection, then
+// into the pool.
+void TakeOrdinaryLine(const unsigned char* line, int n) {
+    const char* text = Text(line);
+    if (PendingKey != KeyWaiting::None) {
+        if (IsWhiteLine(line)) {
+            PoolAddBytes(line, n);
+            return;
+        }
+        KeyWaiting key = PendingKey;
+        PendingKey = KeyWaiting::None;
+        int offset = static_cast<int>(SkipWhite(line) - line);
+        if (IsSizeStart(text + offset)) {
+            if (key == KeyWaiting::Subrs) {
+                StartSubrsArray(text, offset);
+            } else {
+                StartCharStrings(text, offset);
+            }
+            PoolAddBytes(line, n);
+            return;
+        }
+    }
+    int offset;
+    if ((offset = CountOffsetAfterKey(text, "/Subrs ")) >= 0) {
+        StartSubrsArray(text, offset);
+    } else if (!CharStringsHeaderSeen && (offset = CountOffsetAfterKey(text, "/CharStrings ")) >= 0) {
+        StartCharStrings(text, offset);
+    } else if (EndsWithKey(line, n, "/Subrs")) {
+        PendingKey = KeyWaiting::Subrs;
+    } else if (!CharStringsHeaderSeen && EndsWithKey(line, n, "/CharStrings")) {
+        PendingKey = KeyWaiting::CharStrings;
+    } else if (EncodingSharing != 0 && !BinaryOutput && std::strncmp(text, "/Encoding ", 10) == 0 &&
+               std::strstr(text, "def") == nullptr) {
+        EncodingCapture = true;
+        BeginEncodingCapture(text);
+    }
+    PoolAddBytes(line, n);
 }
 
 // Positions of a declared array that no entry defined get the smallest valid
@@ -280,9 +454,15 @@ void LoadFont() {
     ResetFontInput();
     SubrsPending = SubrCount = SubrsHeaderLine = 0;
     FirstSubrCount = FirstSubrsHeaderLine = 0;
-    CharStringsPending = CharStringsHeaderLine = GlyphCount = 0;
+    SubrsCountAt = FirstSubrsCountAt = CharStringsCountAt = 0;
+    CharStringsPending = 0;
+    CharStringsHeaderLine = GlyphCount = 0;
     SubrsHeaderSeen = FirstSubrsHeaderSeen = CharStringsHeaderSeen = false;
+    SubrsOpen = CharStringsOpen = false;
+    PendingKey = KeyWaiting::None;
     CharStringTable = nullptr;
+    CharStringCapacity = 0;
+    ExtraCharStrings = 0;
     LineCount = 0;
     EexecActive = 0;
     HexColumn = 0;
@@ -295,35 +475,29 @@ void LoadFont() {
         const unsigned char* line = LineBuffer;
         if (line[0] == 0) break;
         DetectLenIV();
-        const char* text = Text(line);
         if (EncodingCapture) {
-            EncodingCapture = ContinueEncodingCapture(text) != 0;
-        } else if (SubrsPending != 0 || CharStringsPending != 0) {
-            // Entries ended by CR LF leave a lone line end between them.
-            if (!(n == 1 && line[0] == '\n')) {
-                if (SubrsPending != 0) {
-                    ParseSubrsEntry(line, n);
-                } else {
-                    ParseCharStringsEntry(line, n);
-                }
+            EncodingCapture = ContinueEncodingCapture(Text(line)) != 0;
+        } else if (SubrsOpen || CharStringsOpen) {
+            bool lone = n == 1 && line[0] == '\n';
+            bool expected = SubrsOpen ? SubrsPending > 0 : CharStringsPending > 0;
+            if (lone && !expected) {
+                // Entries ended by CR LF leave a lone line end after the last
+                // one; it stays, and more entries may follow it.
+                PoolAddBytes(line, n);
+            } else if (!lone) {
+                bool taken = SubrsOpen ? TakeSubrsEntry(line, n) : TakeCharStringsEntry(line, n);
+                if (!taken) TakeOrdinaryLine(line, n);
             }
+            // Lone line ends between expected entries are dropped.
         } else {
-            if (const char* at = std::strstr(text, "/Subrs ")) {
-                StartSubrsArray(at + 7);
-            } else if (const char* cs = std::strstr(text, "/CharStrings "); cs != nullptr && !CharStringsHeaderSeen) {
-                StartCharStrings(cs + 13);
-            } else if (EncodingSharing != 0 && !BinaryOutput && std::strncmp(text, "/Encoding ", 10) == 0 &&
-                       std::strstr(text, "def") == nullptr) {
-                EncodingCapture = true;
-                BeginEncodingCapture(text);
-            }
-            PoolAddBytes(line, n);
+            TakeOrdinaryLine(line, n);
         }
         if (IsEexecEndLine(line, n)) {
             sawEndLine = true;
             break;
         }
     }
+    CloseCharStrings();
     if (EncodingCapture) AbandonEncodingCapture();
     if (Decrypting && !sawEndLine) ReportUnexpectedEnd();
     if (Verbose) Message("Loaded %d lines\n", LineCount);

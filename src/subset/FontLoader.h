@@ -6,6 +6,8 @@
 #include <string>
 
 constexpr int LinePoolSize = 8192;
+constexpr int MaxCharStrings = 32767;   // entries a font may hold
+constexpr int MaxSubrs = 32767;         // the longest Subrs array
 
 struct SubrEntry {
     unsigned char* Data;
@@ -28,15 +30,20 @@ extern SubrEntry* SubrTable;
 extern int16_t SubrCount;
 extern int16_t SubrsHeaderLine;
 extern int16_t SubrsPending;
+extern int SubrsCountAt;                // where the count stands in the header line
+extern bool SubrsOpen;                  // entries are being read
 extern SubrEntry* FirstSubrTable;
 extern int16_t FirstSubrCount;
 extern int16_t FirstSubrsHeaderLine;
+extern int FirstSubrsCountAt;
 extern bool FirstSubrsHeaderSeen;
 
 extern CharStringEntry* CharStringTable;
 extern int16_t GlyphCount;
-extern int16_t CharStringsPending;
+extern long CharStringsPending;         // entries the declared size still expects
 extern int16_t CharStringsHeaderLine;
+extern int CharStringsCountAt;
+extern bool CharStringsOpen;
 extern bool CharStringsHeaderSeen;
 extern bool SubrsHeaderSeen;
 

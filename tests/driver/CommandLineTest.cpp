@@ -247,7 +247,8 @@ std::vector<CliCase> Cases()
         // from its low 16 bits (zero: clear text, "mark %%" first).
         {"EmptyGlyphListSubsets", {"-n", "plain.ps"}, PlainText, Strange + Totals(1), 0, {}, std::nullopt, false,
          Needs::Subset},
-        {"EexecTwoLikeOne", {"-x2", "-N/A/", "plain.ps"}, PlainText, Strange + Totals(1), 0, {}, std::nullopt, false,
+        {"EexecTwoLikeOne", {"-x2", "-N/A/", "plain.ps"}, PlainText,
+         "? Glyphcut: Not in font 'plain.ps': /A/\n" + Strange + Totals(1), 0, {}, std::nullopt, false,
          Needs::Subset},
         {"EexecLow16BitsZero", {"-X65536", "-n", "plain.ps"}, "mark %%\n" + PlainText, Totals(1), 0, {}, std::nullopt,
          false, Needs::Subset},

@@ -723,7 +723,10 @@ TEST(ListedGlyphList, TakenWithLineEnd)
         std::string Text;       // the list file
         std::string Glyphs;     // the same selection after -n
         bool A, B;
+        std::string Missing = "";   // the listed names the font lacks, once each
     };
+    // Every name of many but B.
+    std::string missingOfMany = many.substr(0, many.size() - 2);
     const Line lines[] = {
         {"Foo/A/\n", "/A/\n", true, false},
         {"Foo/\n", "/\n", false, false},
@@ -731,19 +734,23 @@ TEST(ListedGlyphList, TakenWithLineEnd)
         {"Foo/B/A", "/B/A", false, true},
         {"Foo/A\n", "/A\n", false, false},
         {"Foo/A/B/\r\n", "/A/B/\n", true, true},
-        {"Foo/A/\rBar/B/\r", "/A/\rBar/B/\r", true, true},   // a lone CR ends no line
-        {"Foo/A/x/B/\n", "/A/x/B/\n", true, true},
-        {"Foo/A/B/C/\n", "/A/B/C/\n", true, true},
+        {"Foo/A/\rBar/B/\r", "/A/\rBar/B/\r", true, true, "/\rBar/"},   // a lone CR ends no line
+        {"Foo/A/x/B/\n", "/A/x/B/\n", true, true, "/x/"},
+        {"Foo/A/B/C/\n", "/A/B/C/\n", true, true, "/C/"},
         {"Foo/B//\n", "/B//\n", false, true},
-        {"Foo" + many + "\n", many + "\n", false, true},
-        {"Foo" + many + many + "A/\n", many + many + "A/\n", true, true},
+        {"Foo" + many + "\n", many + "\n", false, true, missingOfMany},
+        {"Foo" + many + many + "A/\n", many + many + "A/\n", true, true, missingOfMany},
     };
     for (const Line& l : lines) {
         SCOPED_TRACE("list line: " + Printable(l.Text, 80));
         ScratchDir dir;
         PutFiles(dir, {{"Foo.pfa", Pfa("Foo")}, {"list.lst", l.Text}});
-        std::string listed = Output(dir, {"-flist.lst"}, "listed.ps", Process("Foo", "./Foo.pfa") + Totals(1));
-        std::string direct = Output(dir, {"-x0", "-n" + l.Glyphs, "Foo.pfa"}, "direct.ps", Totals(1));
+        auto notIn = [&](const std::string& path) {
+            return l.Missing.empty() ? std::string() : "? Glyphcut: Not in font '" + path + "': " + l.Missing + "\n";
+        };
+        std::string listed = Output(dir, {"-flist.lst"}, "listed.ps",
+                                    Process("Foo", "./Foo.pfa") + notIn("./Foo.pfa") + Totals(1));
+        std::string direct = Output(dir, {"-x0", "-n" + l.Glyphs, "Foo.pfa"}, "direct.ps", notIn("Foo.pfa") + Totals(1));
         EXPECT_EQ(Printable(listed), Printable(direct));
         EXPECT_EQ(listed.find("\n/A\n<") != std::string::npos, l.A);
         EXPECT_EQ(listed.find("\n/B\n<") != std::string::npos, l.B);

@@ -376,8 +376,8 @@ TEST(FontInput, LenIVSettings) {
     };
     const Case cases[] = {
         {"/lenIV 0 def\n", 0},      {"/lenIV 2 def\n", 2},       {"/Private dict /lenIV 7 def\n", 7},
-        {"/lenIV -1 def\n", 4},     {"/lenIV  2 def\n", 4},      {"/lenIV2 def\n", 4},
-        {"/lenIVx 2 def\n", 4},
+        {"/lenIV -1 def\n", -1},     {"/lenIV  2 def\n", 4},      {"/lenIV2 def\n", 4},
+        {"/lenIVx 2 def\n", 4},    {"/lenIV -40000 def\n", -32767}, {"/lenIV - 1 def\n", 4},
     };
     for (const Case& c : cases) {
         ReadLines(ToBytes(std::string("%!\n") + c.line));

@@ -141,13 +141,16 @@ case_end() {
 
 # run_glyphcut DESCRIPTION ARG...: run the tool on one font; a nonzero
 # status or any message on standard error but the closing count is a
-# problem of the current case.
+# problem of the current case. The line naming the asked glyphs the font
+# lacks ("? Glyphcut: Not in font ...") is expected: the cases ask for
+# /nonexistentglyph/ on purpose.
 run_glyphcut() {
   local what=$1 err rc=0
   shift
   err=$(mktemp "$WORK/err.XXXXXX")
   "$GLYPHCUT" "$@" 2>"$err" || rc=$?
-  if [ "$rc" -ne 0 ] || ! printf 'Totaly 1 files are processed.\n' | cmp -s - "$err"; then
+  if [ "$rc" -ne 0 ] ||
+    ! printf 'Totaly 1 files are processed.\n' | cmp -s - <(grep -av "^? Glyphcut: Not in font '" "$err"); then
     problem "$what: exit status $rc, stderr: $(head -c 300 "$err" | tr '\n' '|')" \
       "[repro: $(repro "$@")]"
     rm -f -- "$err"

@@ -432,6 +432,35 @@ inline bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// The lines "? Glyphcut: Not in font '...': /a/b/" of a run's messages.
+inline const std::string kNotInFont = "? Glyphcut: Not in font '";
+
+// The messages without those lines.
+inline std::string WithoutMissingReport(const std::string& err) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < err.size()) {
+        size_t end = err.find('\n', pos);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(pos, kNotInFont.size(), kNotInFont) != 0) out += err.substr(pos, end - pos);
+        pos = end;
+    }
+    return out;
+}
+
+// The names of those lines ("/a/b/"), one line after another; empty when
+// there is none.
+inline std::string MissingReport(const std::string& err) {
+    std::string out;
+    for (size_t at = err.find(kNotInFont); at != std::string::npos; at = err.find(kNotInFont, at + 1)) {
+        size_t end = err.find('\n', at);
+        size_t names = err.rfind("': /", end);
+        if (names == std::string::npos || names < at) return out + "<bad report>";
+        out += err.substr(names + 3, end - names - 3);
+    }
+    return out;
+}
+
 inline std::string Describe(const Result& r) {
     return r.run.Describe() + "\n" + testsupport::Printable(r.out, 3000);
 }

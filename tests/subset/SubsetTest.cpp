@@ -57,13 +57,14 @@ TEST(SubsetSelection, ByNameBetweenSlashes) {
         std::string list;
         std::vector<std::string> glyphs;
         std::vector<int> subrs;
+        std::string missing = "";   // the names reported as not in the font
     };
     std::vector<Case> cases = {
         {"", {"/.notdef"}, {1}},
         {"a/b/", {"/.notdef", "/b"}, {1}},
         {"/ab/", {"/.notdef", "/ab"}, {1}},
         {"/a/b/", {"/.notdef", "/a", "/b"}, {1}},
-        {"/zzz/", {"/.notdef"}, {1}},
+        {"/zzz/", {"/.notdef"}, {1}, "/zzz/"},
         {"/A/", {"/.notdef", "/A", "/A"}, {1}},
         {"/" + longName + "/", {"/.notdef", "/" + longName}, {1, 2}},
     };
@@ -71,7 +72,8 @@ TEST(SubsetSelection, ByNameBetweenSlashes) {
         SCOPED_TRACE("list \"" + c.list.substr(0, 20) + "\"");
         Result r = RunSubset(font, c.list, Form::Clear);
         ASSERT_EQ(r.run.Status, 0) << r.run.Describe();
-        EXPECT_EQ(r.run.Err, kTotals);
+        EXPECT_EQ(WithoutMissingReport(r.run.Err), kTotals);
+        EXPECT_EQ(MissingReport(r.run.Err), c.missing);
         EXPECT_EQ(r.problems, "");
         EXPECT_EQ(GlyphNames(r.items), c.glyphs);
         EXPECT_EQ(UsedSubrs(r), c.subrs);
@@ -212,7 +214,8 @@ TEST(SubsetCompaction, LenIV) {
         {"lenIV 1", 1, nullptr, 1},
         {"lenIV 4 given", 4, "/lenIV 4 def", 4},
         {"lenIV 7", 7, nullptr, 7},
-        {"lenIV 65535 (-1 in 16 bits)", 0, "/lenIV 65535 def", -1},
+        // Read in 16 bits, as -1: the charstrings are not encrypted.
+        {"lenIV 65535 (-1 in 16 bits)", -1, "/lenIV 65535 def", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -669,9 +672,11 @@ TEST(SubsetLoad, ArraysEndingEarly) {
     std::vector<Case> cases = {
         {"Subrs entries indented: no end", WritePfb(subrParts), "", {"/.notdef", "/A"}, "ND\n", 1},
         {"Subrs", WritePfb(subrs), "Unexpected end of Subrs: 'ND\n'While 2 Subrs yet not defined\n",
-         {"/.notdef", "/A"}, "ND\n", 0},
+         {"/.notdef", "/A"}, "ND\n", 1},
+        // The line that ended the dictionary early stays, before the Private
+        // dictionary's own "end".
         {"CharStrings", WritePfb(glyphs), "Unexpected end of CharStrings: 'end\n'While 2 CharStrings yet not defined\n",
-         {"/.notdef", "/A", "/B"}, "end\n", 1},
+         {"/.notdef", "/A", "/B"}, "end\n", 2},
         {"CharStrings entry indented", WritePfb(parts),
          "Unexpected end of CharStrings: '" + bLine + "'While 1 CharStrings yet not defined\n", {"/.notdef", "/A"},
          "end\n", 2},
@@ -680,7 +685,7 @@ TEST(SubsetLoad, ArraysEndingEarly) {
         SCOPED_TRACE(c.name);
         Result r = RunSubset({c.pfb}, "/A/B/", Form::Hex);
         ASSERT_EQ(r.run.Status, 0) << r.run.Describe();
-        EXPECT_EQ(r.run.Err, c.warnings + kTotals);
+        EXPECT_EQ(WithoutMissingReport(r.run.Err), c.warnings + kTotals);
         EXPECT_EQ(r.problems, "");
         EXPECT_EQ(GlyphNames(r.items), c.glyphs);
         std::vector<std::string> lines = Lines(r.items);

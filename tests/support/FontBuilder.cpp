@@ -497,7 +497,11 @@ void AppendSubrs(Bytes& out, const Font& font) {
       count = 0;
       for (const Entry& e : array.entries) count = std::max(count, e.index + 1);
     }
-    Append(out, "/Subrs " + std::to_string(count) + " array" + E);
+    if (font.countOnNextLine) {
+      Append(out, "/Subrs" + E + std::to_string(count) + " array" + E);
+    } else {
+      Append(out, "/Subrs " + std::to_string(count) + " array" + E);
+    }
     for (const Entry& e : array.entries) AppendEntry(out, font, e, true);
     Append(out, font.nd + E);
   }
@@ -575,7 +579,11 @@ Bytes PrivateCleartext(const Font& font) {
   for (const std::string& line : font.privateLines) Append(out, line + E);
   if (!font.subrsAfterCharStrings) AppendSubrs(out, font);
   int declared = font.charStringsDeclared >= 0 ? font.charStringsDeclared : static_cast<int>(font.glyphs.size());
-  Append(out, "2 index /CharStrings " + std::to_string(declared) + " dict dup begin" + E);
+  if (font.countOnNextLine) {
+    Append(out, "2 index /CharStrings" + E + std::to_string(declared) + " dict dup begin" + E);
+  } else {
+    Append(out, "2 index /CharStrings " + std::to_string(declared) + " dict dup begin" + E);
+  }
   for (const Entry& e : font.glyphs) AppendEntry(out, font, e, false);
   Append(out, "end" + E);
   if (font.subrsAfterCharStrings) AppendSubrs(out, font);

@@ -175,6 +175,10 @@ struct Font {
   std::string nd = "ND";               // "ND", "|-", "noaccess def", "readonly def"
   bool markerDefinitions = true;       // define RD/ND/NP (or -| |- |) in the Private dict
   bool subrsAfterCharStrings = false;  // the Subrs arrays after the CharStrings dictionary
+  // The keys end their lines ("/Subrs", "2 index /CharStrings") and the
+  // counts ("5 array", "6 dict dup begin") stand on the next ones, as in
+  // the fonts AFDKO's tx writes.
+  bool countOnNextLine = false;
   bool closefile = true;               // end the private part with "mark currentfile closefile"
   std::string privateSuffix;           // text after "mark currentfile closefile\n", still encrypted
 
