@@ -18,8 +18,6 @@
 #include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
 
-namespace {
-
 void ResetEverything() {
     ResetMemory();
     ResetStdinStream();
@@ -31,6 +29,8 @@ void ResetEverything() {
     ResetWalker();
     ResetEncodingSharing();
 }
+
+namespace {
 
 void CloseFontInput() {
     CloseInStream(FontInput);
