@@ -5,9 +5,7 @@
 # find_package(Glyphcut), and the Python module over the installed shared
 # library, each subsetting fonts in memory; their bytes are compared with the
 # command line's. The installed shared library exports only the API.
-#
-# The build folder of $GLYPHCUT is installed from when it has one; otherwise
-# the project is configured and built afresh in the work folder.
+# (The build and install: install_build in common.bash.)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
@@ -19,26 +17,12 @@ command -v cc >/dev/null 2>&1 || skip "no C compiler (cc)"
 src=$(cd "${GLYPHCUT_SOURCE_DIR:-$REALFONTS_DIR/../..}" && pwd)
 start_work
 
-build=
-if [ -n "${GLYPHCUT:-}" ] && [ -f "$(dirname "$GLYPHCUT")/cmake_install.cmake" ]; then
-  build=$(dirname "$GLYPHCUT")
-else
-  build=$WORK/build
-  echo "building afresh in $build"
-  cmake -S "$src" -B "$build" -DGLYPHCUT_TESTS=OFF >"$WORK/configure.log" 2>&1 ||
-    { cat "$WORK/configure.log"; echo "FAIL: configure"; exit 1; }
-  cmake --build "$build" -j"$(nproc)" >"$WORK/build.log" 2>&1 ||
-    { tail -30 "$WORK/build.log"; echo "FAIL: build"; exit 1; }
-fi
+install_build "$src"
 cli=$build/glyphcut
 # A sanitizer build's library needs the sanitizer runtimes in the programs
 # that link it: they get the same flags, and Python (which cannot load them
 # late) is left out.
 sanitize=$(sed -n 's/^CMAKE_CXX_FLAGS:STRING=//p' "$build/CMakeCache.txt" | grep -o -- '-fsanitize=[^ ]*' | tr '\n' ' ' || true)
-
-prefix=$WORK/prefix
-cmake --install "$build" --prefix "$prefix" >"$WORK/install.log" 2>&1 ||
-  { cat "$WORK/install.log"; echo "FAIL: cmake --install $build --prefix $prefix"; exit 1; }
 
 failures=0
 fail() {
