@@ -1,6 +1,6 @@
 // Glyphcut's C++ API: a thin, header-only layer over the C API of
 // glyphcut.h, so that programs built with another C++ compiler or runtime
-// link the same library (only C symbols cross its boundary).
+// link the same library (only C symbols cross its boundary). Needs C++17.
 //
 //   glyphcut::Options options;
 //   options.glyphs = std::vector<std::string>{"A", "Aacute", "a"};

@@ -6,6 +6,7 @@ int main(int argc, char **argv) { /* example FONT /A/a/ > OUT.pfb */
     FILE *f = argc == 3 ? fopen(argv[1], "rb") : NULL;
     if (f == NULL) return 2;
     size_t n = fread(font, 1, sizeof font, f);
+    fclose(f);
     void *out; size_t len; char *messages;
     int rc = glyphcut_subset(font, n, argv[2], GLYPHCUT_PFB, &out, &len, &messages);
     if (messages) fputs(messages, stderr);
