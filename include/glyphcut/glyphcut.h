@@ -23,8 +23,9 @@
  * Threads: calls from several threads at once are safe and give the same
  * bytes as one at a time. A current limitation: inside the library the
  * calls are serialised by one process-wide lock, so they do not run in
- * parallel. The library does not touch standard input, standard output or
- * standard error.
+ * parallel. The library reads and writes no file and none of the standard
+ * streams (a current limitation: each call clears the error and end-of-file
+ * flags of stdin, as the start of a command-line run does).
  */
 #ifndef GLYPHCUT_GLYPHCUT_H
 #define GLYPHCUT_GLYPHCUT_H
