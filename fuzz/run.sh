@@ -5,7 +5,7 @@
 #   fuzz/run.sh totals          time, executions and findings per target so far
 #
 # TARGET is one of: font_subset font_whole font_cleartext font_pfb
-# font_listing font_roundtrip font_list options. Each target runs for
+# font_listing font_roundtrip font_list options api_subset api_forms. Each target runs for
 # SECONDS and grows its corpus in fuzz/corpus-run/TARGET (kept between runs,
 # never committed); it starts from the seeds in fuzz/corpus and, for the
 # font targets, from the real fonts of fonts-lmodern and fonts-urw-base35,
@@ -41,7 +41,7 @@ main() {
         exit 0
     fi
 
-    ALL_TARGETS="font_subset font_whole font_cleartext font_pfb font_listing font_roundtrip font_list options"
+    ALL_TARGETS="font_subset font_whole font_cleartext font_pfb font_listing font_roundtrip font_list options api_subset api_forms"
     [ $# -eq 2 ] || usage
     WHICH=$1
     SECONDS_EACH=$2
@@ -94,7 +94,7 @@ main() {
         local target=$1
         local seeds=("$ROOT/fuzz/corpus/$target")
         case $target in
-        font_*) [ "$target" = font_list ] || seeds=("$ROOT/fuzz/corpus/font" "$RUN/real") ;;
+        font_* | api_*) [ "$target" = font_list ] || seeds=("$ROOT/fuzz/corpus/font" "$RUN/real") ;;
         esac
         local corpus=$RUN/$target
         local artifacts=$RUN/artifacts/$target

@@ -20,8 +20,6 @@
 #include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
 
-namespace {
-
 void ResetEverything() {
     ResetMemory();
     ResetStdinStream();
@@ -34,6 +32,8 @@ void ResetEverything() {
     ResetWalker();
     ResetEncodingSharing();
 }
+
+namespace {
 
 void CloseFontInput() {
     CloseInStream(FontInput);

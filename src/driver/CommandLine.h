@@ -8,6 +8,9 @@
 // process may call it more than once.
 int GlyphcutRun(int argc, char** argv);
 
+// Puts every subsystem back to its start state, as at the start of a run.
+void ResetEverything();
+
 void CopyToOutput(const char* name);
 void ProcessFontFile(const char* name);
 

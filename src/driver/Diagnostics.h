@@ -9,3 +9,9 @@ struct FatalError {
 
 [[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A library caller may send the messages elsewhere: while a sink is set,
+// Message and Fatal hand it each formatted text instead of writing it to
+// standard error. A null sink puts standard error back.
+using MessageSink = void (*)(const char* text, void* context);
+void SetMessageSink(MessageSink sink, void* context);

@@ -95,6 +95,27 @@ finish_work() {
   fi
 }
 
+# install_build SRC: installs the build folder of $GLYPHCUT when it has one,
+# otherwise the project at SRC configured and built afresh (without its
+# tests) in the work folder, into the prefix $WORK/prefix. Sets build and
+# prefix; a failing step ends the script with its log.
+install_build() {
+  build=
+  if [ -n "${GLYPHCUT:-}" ] && [ -f "$(dirname "$GLYPHCUT")/cmake_install.cmake" ]; then
+    build=$(dirname "$GLYPHCUT")
+  else
+    build=$WORK/build
+    echo "building afresh in $build"
+    cmake -S "$1" -B "$build" -DGLYPHCUT_TESTS=OFF >"$WORK/configure.log" 2>&1 ||
+      { cat "$WORK/configure.log"; echo "FAIL: configure"; exit 1; }
+    cmake --build "$build" -j"$(nproc)" >"$WORK/build.log" 2>&1 ||
+      { tail -30 "$WORK/build.log"; echo "FAIL: build"; exit 1; }
+  fi
+  prefix=$WORK/prefix
+  cmake --install "$build" --prefix "$prefix" >"$WORK/install.log" 2>&1 ||
+    { cat "$WORK/install.log"; echo "FAIL: cmake --install $build --prefix $prefix"; exit 1; }
+}
+
 # run_jobs SCRIPT ARG...: one "bash SCRIPT --job ARG" per argument.
 run_jobs() {
   local script=$1

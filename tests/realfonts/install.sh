@@ -17,21 +17,7 @@ src=$(cd "${GLYPHCUT_SOURCE_DIR:-$REALFONTS_DIR/../..}" && pwd)
 [ -f "$src/glyphcut.1" ] || { echo "FAIL: no manual page $src/glyphcut.1"; exit 1; }
 start_work
 
-build=
-if [ -n "${GLYPHCUT:-}" ] && [ -f "$(dirname "$GLYPHCUT")/cmake_install.cmake" ]; then
-  build=$(dirname "$GLYPHCUT")
-else
-  build=$WORK/build
-  echo "building afresh in $build"
-  cmake -S "$src" -B "$build" -DGLYPHCUT_TESTS=OFF >"$WORK/configure.log" 2>&1 ||
-    { cat "$WORK/configure.log"; echo "FAIL: configure"; exit 1; }
-  cmake --build "$build" -j2 --target glyphcut >"$WORK/build.log" 2>&1 ||
-    { tail -30 "$WORK/build.log"; echo "FAIL: build"; exit 1; }
-fi
-
-prefix=$WORK/prefix
-cmake --install "$build" --prefix "$prefix" >"$WORK/install.log" 2>&1 ||
-  { cat "$WORK/install.log"; echo "FAIL: cmake --install $build --prefix $prefix"; exit 1; }
+install_build "$src"
 
 failures=0
 fail() {

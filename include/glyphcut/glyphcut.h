@@ -1,0 +1,95 @@
+/* Glyphcut: cuts Type 1 fonts (PFA or PFB) down to the glyphs a document
+ * needs, as a library.
+ *
+ * Every call takes the font as bytes in memory and gives back the font
+ * exactly as the command line writes it for the same input, glyph list and
+ * form, together with the messages the command line prints on standard
+ * error for that font:
+ *
+ *   glyph_list "/A/a/"  GLYPHCUT_PFA    glyphcut -n/A/a/ -o OUT FONT
+ *                       GLYPHCUT_PFB    glyphcut -n/A/a/ -b OUT FONT
+ *                       GLYPHCUT_CLEAR  glyphcut -x0 -n/A/a/ -o OUT FONT
+ *   glyph_list NULL     the same without -n: the whole font re-encoded
+ *
+ * Messages that name the font's file name it GLYPHCUT_DEFAULT_NAME
+ * ("<memory>") unless glyphcut_subset_ex is given another name. The line
+ * "Totaly N files are processed." that ends a command-line run is never
+ * part of the messages.
+ *
+ * A fatal error (a font the tool cannot read, memory running out) ends the
+ * call with result 1 and its message; it never ends the calling process,
+ * leaks nothing, and the next call works as usual.
+ *
+ * Threads: calls from several threads at once are safe and give the same
+ * bytes as one at a time. A current limitation: inside the library the
+ * calls are serialised by one process-wide lock, so they do not run in
+ * parallel. The library reads and writes no file and none of the standard
+ * streams (a current limitation: each call clears the error and end-of-file
+ * flags of stdin, as the start of a command-line run does).
+ */
+#ifndef GLYPHCUT_GLYPHCUT_H
+#define GLYPHCUT_GLYPHCUT_H
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+#define GLYPHCUT_API
+#elif defined(__GNUC__)
+#define GLYPHCUT_API __attribute__((visibility("default")))
+#else
+#define GLYPHCUT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Output forms. */
+#define GLYPHCUT_PFA 0   /* eexec section as hexadecimal text (-o) */
+#define GLYPHCUT_PFB 1   /* PFB segments (-b) */
+#define GLYPHCUT_CLEAR 2 /* everything in clear text (-x0 -o) */
+
+/* Flags of glyphcut_subset_ex. */
+#define GLYPHCUT_VERBOSE 1 /* the messages of -v, as the command line prints them */
+
+/* The name messages give the font when the caller gives none. */
+#define GLYPHCUT_DEFAULT_NAME "<memory>"
+
+/* Subsets (glyph_list non-NULL, the text of -n such as "/A/Aacute/a/") or
+ * re-encodes (glyph_list NULL) the font of font_len bytes at font.
+ *
+ * *out receives the written font in a buffer of *out_len bytes that the
+ * caller frees with glyphcut_free; it is NULL when nothing was written
+ * (*out_len is then 0). Where the result is 1 the bytes are what the command
+ * line leaves in its output file, which is not a usable font.
+ * *messages, when messages is not NULL, receives the messages as one
+ * NUL-terminated text to free with glyphcut_free, or NULL when there are
+ * none.
+ *
+ * Returns 0 where the command line exits with status 0 and 1 where it exits
+ * with status 1. Invalid arguments (out or out_len NULL, font NULL with
+ * font_len above 0, an unknown form) also give 1, with the message
+ * "? Glyphcut: Invalid argument to glyphcut_subset\n". */
+GLYPHCUT_API int glyphcut_subset(const void *font, size_t font_len, const char *glyph_list, int form,
+                                 void **out, size_t *out_len, char **messages);
+
+/* glyphcut_subset with two additions: name (NULL for GLYPHCUT_DEFAULT_NAME)
+ * is the file name messages give the font, as the command line names the
+ * file it was given; flags is 0 or GLYPHCUT_VERBOSE. With GLYPHCUT_VERBOSE
+ * the messages include the line "Totally N unused bytes in Subr arrays" the
+ * command line prints after its "Totaly" line. */
+GLYPHCUT_API int glyphcut_subset_ex(const void *font, size_t font_len, const char *glyph_list, int form,
+                                    const char *name, int flags, void **out, size_t *out_len,
+                                    char **messages);
+
+/* Frees a buffer glyphcut_subset gave (either one); NULL is ignored. */
+GLYPHCUT_API void glyphcut_free(void *p);
+
+/* The library's version, e.g. "1.4"; a static text. */
+GLYPHCUT_API const char *glyphcut_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,122 @@
+#include "api/MemoryRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#include "driver/CommandLine.h"
+#include "driver/Diagnostics.h"
+#include "driver/RunState.h"
+#include "input/Stream.h"
+#include "memory/Memory.h"
+#include "output/WholeFont.h"
+#include "subset/CharStringWalker.h"
+#include "subset/FontLoader.h"
+
+namespace {
+
+// The engine's state is global: one run at a time in the whole process.
+std::mutex RunLock;
+
+void CollectMessage(const char* text, void* context) {
+    static_cast<std::string*>(context)->append(text);
+}
+
+// An input stream over the caller's bytes: the whole font sits in the
+// buffer from the start and no file stands behind it.
+InStream* MemoryInStream(const MemoryRunRequest& request) {
+    InStream* s = new InStream;
+    s->Name = request.Name;
+    s->Buffer.assign(request.Font, request.Font + request.FontLength);
+    s->Len = request.FontLength;
+    s->BytesRead = request.FontLength;
+    s->SawEof = true;
+    // A PFB is read raw; anything else in text mode from its first byte, as
+    // the command line reopens a file that does not start with 0x80 (the
+    // switch made in place, as for standard input).
+    int c = RawGetByte(s);
+    StreamUngetByte(s, c);
+    s->TextMode = c != 0x80;
+    return s;
+}
+
+void ProcessMemoryFont(const MemoryRunRequest& request) {
+    BuildStandardEncodingIndex();
+    if (request.Verbose) Verbose = 1;
+    if (request.Clear) EexecOutput = 0;
+    if (request.Binary) BinaryOutput = 1;
+    if (request.GlyphList != nullptr) {
+        GlyphList = request.GlyphList;
+        GlyphListSet = true;
+    }
+    FontInputName = request.Name;
+    if (GlyphListSet) {
+        SubsetFont(GlyphList.c_str());
+    } else {
+        ReencodeWholeFont();
+    }
+    ++ProcessedCount;
+    CheckOutStream(FontOutput);
+    if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
+}
+
+}  // namespace
+
+MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
+    MemoryRunResult result;
+    std::lock_guard<std::mutex> hold(RunLock);
+    SetMessageSink(CollectMessage, &result.Messages);
+    ResetEverything();
+
+    char* bytes = nullptr;
+    size_t length = 0;
+    InStream* in = nullptr;
+    OutStream* out = nullptr;
+    try {
+        in = MemoryInStream(request);
+        out = new OutStream;
+        out->File = open_memstream(&bytes, &length);
+        if (out->File == nullptr) throw std::bad_alloc();
+        out->Name = request.Name;
+        out->Ptr = out->Buffer;
+        out->End = out->Buffer + OutBufferSize;
+        FontInput = in;
+        FontOutput = out;
+        ProcessMemoryFont(request);
+        result.Status = RunStatus;
+    } catch (const FatalError& e) {
+        result.Status = e.Status;
+    } catch (const std::bad_alloc&) {
+        try {
+            Message("? Glyphcut: Not enought memory\n");
+        } catch (const std::bad_alloc&) {
+        }
+        result.Status = 1;
+    }
+
+    FontInput = StdinStream();
+    FontOutput = StdoutStream();
+    delete in;
+    if (out != nullptr) {
+        if (out->File != nullptr) {
+            DrainOutStream(out);
+            if (std::fclose(out->File) != 0 && result.Status == 0) {
+                Message("? Glyphcut: Can't write file '%s'\n", out->Name.c_str());
+                result.Status = 1;
+            }
+        }
+        delete out;
+    }
+    CloseAllInStreams();
+    ResetMemory();
+    SetMessageSink(nullptr, nullptr);
+
+    if (length == 0) {
+        std::free(bytes);
+    } else {
+        result.Out = bytes;
+        result.OutLength = length;
+    }
+    return result;
+}
