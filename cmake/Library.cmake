@@ -14,7 +14,6 @@ foreach(target glyphcut_shared glyphcut_static)
   target_include_directories(${target}
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
     PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_compile_definitions(${target} PRIVATE GLYPHCUT_VERSION_TEXT="${PROJECT_VERSION}")
   target_link_libraries(${target} PRIVATE Threads::Threads)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME glyphcut

@@ -32,12 +32,6 @@ InStream* MemoryInStream(const MemoryRunRequest& request) {
     s->Len = request.FontLength;
     s->BytesRead = request.FontLength;
     s->SawEof = true;
-    // A PFB is read raw; anything else in text mode from its first byte, as
-    // the command line reopens a file that does not start with 0x80 (the
-    // switch made in place, as for standard input).
-    int c = RawGetByte(s);
-    StreamUngetByte(s, c);
-    s->TextMode = c != 0x80;
     return s;
 }
 
@@ -50,14 +44,7 @@ void ProcessMemoryFont(const MemoryRunRequest& request) {
         GlyphList = request.GlyphList;
         GlyphListSet = true;
     }
-    FontInputName = request.Name;
-    if (GlyphListSet) {
-        SubsetFont(GlyphList.c_str());
-    } else {
-        ReencodeWholeFont();
-    }
-    ++ProcessedCount;
-    CheckOutStream(FontOutput);
+    ProcessOpenedFont(request.Name);
     if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
 }
 
@@ -82,6 +69,7 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
         out->Ptr = out->Buffer;
         out->End = out->Buffer + OutBufferSize;
         FontInput = in;
+        in = nullptr;   // the run closes it
         FontOutput = out;
         ProcessMemoryFont(request);
         result.Status = RunStatus;
@@ -95,6 +83,8 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
         result.Status = 1;
     }
 
+    // A fatal error leaves the font's stream open.
+    if (FontInput != StdinStream()) CloseInStream(FontInput);
     FontInput = StdinStream();
     FontOutput = StdoutStream();
     delete in;

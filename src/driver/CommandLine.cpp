@@ -106,7 +106,7 @@ int EndWithText(void (*print)(FILE*)) {
 }
 
 void PrintVersion(FILE* to) {
-    std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION);
+    std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION_TEXT);
 }
 
 // A long option: "--name" or "--name=value". Act gets the value (null when
@@ -274,6 +274,10 @@ void ProcessFontFile(const char* name) {
         }
     }
     RefuseOutputAsInput(FontInput, name);
+    ProcessOpenedFont(name);
+}
+
+void ProcessOpenedFont(const char* name) {
     FontInputName = name;
     // A file that is no Type 1 font is named for what it is; nothing of it
     // is written, it is not counted, and the run goes on.

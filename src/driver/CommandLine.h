@@ -13,6 +13,10 @@ void ResetEverything();
 
 void CopyToOutput(const char* name);
 void ProcessFontFile(const char* name);
+// The font already open as FontInput, named name in messages: refused when
+// it is no Type 1 font, else subset or re-encoded whole to FontOutput; the
+// stream is closed afterwards.
+void ProcessOpenedFont(const char* name);
 
 // Notes a file the run is about to read; ends the run with "is the output
 // file" when it is one of the run's outputs (opened before it, standard

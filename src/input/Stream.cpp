@@ -89,7 +89,8 @@ void CloseInStream(InStream* s) {
             break;
         }
     }
-    std::fclose(s->File);
+    // A stream over bytes in memory has no file behind it.
+    if (s->File != nullptr) std::fclose(s->File);
     KeepBuffer(s);
     delete s;
 }

@@ -45,9 +45,11 @@ Outcome RunCommandLine(const std::string& font, const char* list, int form, bool
     o.status = r.Status;
     if (testsupport::PathExists(out)) o.font = testsupport::ReadWholeFile(out);
     std::string err = r.Err;
-    const std::string totals = "Totaly 1 files are processed.\n";
-    size_t at = err.find(totals);
-    if (at != std::string::npos) err.erase(at, totals.size());
+    // One font gives "Totaly 1"; a refused one (not a Type 1 font) "Totaly 0".
+    for (const char* totals : {"Totaly 1 files are processed.\n", "Totaly 0 files are processed.\n"}) {
+        size_t at = err.find(totals);
+        if (at != std::string::npos) err.erase(at, std::string(totals).size());
+    }
     for (size_t p = 0; (p = err.find(in, p)) != std::string::npos; p += std::string(name).size()) {
         err.replace(p, in.size(), name);
     }

@@ -86,7 +86,10 @@ fi
 for font in "${fonts[@]}"; do
   name=$(basename "$font")
   "$cli" -n"$list" -b "$WORK/cli.pfb" "$font" 2>"$WORK/cli.err" || fail "$name: the command line failed"
-  sed '/^Totaly /d' "$WORK/cli.err" >"$WORK/cli.messages"
+  # The C call names the font "<memory>" where the command line names its file.
+  msgs=$(sed '/^Totaly /d' "$WORK/cli.err"; echo .)
+  msgs=${msgs%.}
+  printf '%s' "${msgs//"$font"/<memory>}" >"$WORK/cli.messages"
   for prog in pc-shared pc-static cmake-build/example cmake-build/example_static; do
     [ -x "$WORK/$prog" ] || continue
     rc=0
