@@ -9,6 +9,7 @@ uint32_t PfbBytesLeft = 0;
 int16_t PfaState = 0;
 int EexecMatchPos = 0;
 bool PfbSkipLineEnds = false;
+bool PfbCutShort = false;
 
 namespace {
 
@@ -86,6 +87,7 @@ void ResetByteSource() {
     PfaState = 0;
     EexecMatchPos = 0;
     PfbSkipLineEnds = false;
+    PfbCutShort = false;
     PfaSectionPending = false;
 }
 
@@ -107,7 +109,10 @@ int ReadFontByteSlow() {
     if (PfaSectionPending) DecidePfaSection();
     for (;;) {
         int c = NextByte();
-        if (c < 0) return -1;
+        if (c < 0) {
+            if (PfbSegmentType != 0 && PfbBytesLeft > 0) PfbCutShort = true;
+            return -1;
+        }
         if (AtFirstByte) {
             AtFirstByte = false;
             if (c == 0x80) {
@@ -125,11 +130,17 @@ int ReadFontByteSlow() {
                 if (type == 3) return -1;
                 if (type != 1 && type != 2) Fatal("error: is this really a PFB file?\n");
                 PfbSegmentType = static_cast<int16_t>(type);
-                if (!ReadSegmentLength()) return -1;
+                if (!ReadSegmentLength()) {
+                    PfbCutShort = true;
+                    return -1;
+                }
                 // An empty segment delivers nothing: the next byte is the
                 // next segment's marker.
                 c = NextByte();
-                if (c < 0) return -1;
+                if (c < 0) {
+                    if (PfbBytesLeft > 0) PfbCutShort = true;
+                    return -1;
+                }
             }
             --PfbBytesLeft;
             if (PfbSegmentType == 1) {

@@ -17,6 +17,9 @@ extern int EexecMatchPos;          // 0..18
 // space left in the text segment after the completed pattern is not the
 // start of the cipher text.
 extern bool PfbSkipLineEnds;
+// The file ended inside a PFB segment (or its header): the font is cut short
+// even where no eexec section was reached to tell.
+extern bool PfbCutShort;
 
 // "currentfile eexec" and one white-space delimiter: PostScript takes any
 // one blank, tab, CR or LF after the operator (a CR LF pair counts as one

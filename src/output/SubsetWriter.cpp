@@ -14,7 +14,8 @@
 
 namespace {
 
-// A subset is never more than twice its font's size plus 64 KB: a hostile
+// A subset is never more than twice its whole font (as this output's form
+// would write it) plus 64 KB: a hostile
 // font (a large lenIV and a long Subrs array) could else make gigabytes.
 // Before each piece the bytes it may take are weighed against the bound.
 unsigned long long OutputStart = 0;
@@ -188,7 +189,11 @@ void WriteSubsetFont() {
         Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", LineCount > 0 ? LinePool[0] : "");
     }
     OutputStart = OutBytesWritten(FontOutput);
-    OutputBound = 2 * FontInput->BytesRead + 65536;
+    // The whole font in this output's form: text output spells each binary
+    // byte as two hexadecimal digits (and a line end every 64 digits).
+    unsigned long long whole = FontInput->BytesRead;
+    if (!BinaryOutput) whole = whole * 33 / 16;
+    OutputBound = 2 * whole + 65536;
     OverBound = false;
     // Lines go out once, in pool order; each array header is rewritten where
     // it stands and its kept entries follow it, whatever order the headers

@@ -20,7 +20,7 @@ int ReencodeWholeFont() {
         }
         if (Decrypting && !EexecActive) BeginEexec();
     }
-    if (Decrypting && !sawEndLine) ReportUnexpectedEnd();
+    if ((Decrypting && !sawEndLine) || (!Decrypting && PfbCutShort)) ReportUnexpectedEnd();
     if (EexecActive) {
         if (sawEndLine) KeepTextAfterCleartomark();
         EndEexec();

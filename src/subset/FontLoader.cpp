@@ -499,7 +499,7 @@ void LoadFont() {
     }
     CloseCharStrings();
     if (EncodingCapture) AbandonEncodingCapture();
-    if (Decrypting && !sawEndLine) ReportUnexpectedEnd();
+    if ((Decrypting && !sawEndLine) || (!Decrypting && PfbCutShort)) ReportUnexpectedEnd();
     if (Verbose) Message("Loaded %d lines\n", LineCount);
     if (sawEndLine && Decrypting) KeepTextAfterCleartomark();
     if (SubrTable != nullptr) FillUndefinedSubrs(SubrTable, SubrCount);

@@ -225,6 +225,27 @@ TEST(FontInputRun, FontCutShortFailsTheRun) {
     }
 }
 
+TEST(FontInputRun, PfbCutBeforeItsEexecSectionFailsTheRun) {
+    // Cut inside the first segment header or the clear text: no eexec
+    // section is ever reached, but the segment's own length tells.
+    Bytes pfb = WritePfb(SimpleFont());
+    for (size_t length : {size_t{3}, size_t{6}, size_t{40}}) {
+        Bytes cut(pfb.begin(), pfb.begin() + static_cast<long>(length));
+        for (const char* outOption : {"-o", "-b"}) {
+            std::string what = std::to_string(length) + " bytes, " + outOption;
+            ScratchDir dir;
+            WriteFile(dir.File("cut.pfb"), cut);
+            Output o = RunOn({}, outOption, dir.File("cut.pfb"));
+            EXPECT_EQ(o.run.Status, 1) << what << ": " << o.run.Describe();
+            EXPECT_EQ(o.run.Err, "? Glyphcut: Unexpected end of font '" + dir.File("cut.pfb") +
+                                     "'\nThis font is not an ATM compatible, eexec is missed\n" + kTotals)
+                << what;
+            Output subset = RunOn({"-n/A/"}, outOption, dir.File("cut.pfb"));
+            EXPECT_EQ(subset.run.Status, 1) << what << ": " << subset.run.Describe();
+        }
+    }
+}
+
 TEST(FontInputRun, TextAfterCleartomarkIsCapped) {
     // Up to 65536 bytes after the input's own cleartomark are written after
     // our trailer; beyond that they are dropped with a warning.

@@ -338,11 +338,14 @@ Font Inflating() {
 TEST(ForeignLayout, SubsetSizeIsBounded) {
     Font font = Inflating();
     Bytes input = WritePfb(font);
-    unsigned long long bound = 2ull * input.size() + 65536;
     Font second = SimpleFont({"A"});
     second.fontName = "Second";
     for (Form form : {Form::Hex, Form::Pfb}) {
         SCOPED_TRACE(FormName(form));
+        // Twice the whole font as this form writes it, plus 64 KB: text
+        // spells every byte of the PFB as two digits, a line end per 64.
+        unsigned long long whole = IsPfb(form) ? input.size() : input.size() * 33 / 16;
+        unsigned long long bound = 2 * whole + 65536;
         testsupport::ScratchDir dir;
         WriteFile(dir.File("inflating.pfb"), input);
         WriteFile(dir.File("second.pfb"), WritePfb(second));
