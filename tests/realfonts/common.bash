@@ -1,6 +1,6 @@
 # Shared parts of the real-font checks (sourced by the *.sh scripts).
 #
-# A script runs its cases as jobs, two at a time by default
+# A script runs its cases as jobs, one per processor by default
 # (GLYPHCUT_TEST_JOBS sets another number): the main process lists the jobs
 # and starts "bash SCRIPT --job ARG" for each through xargs; every job writes
 # "PASS label" or "FAIL label: reason" lines into its own file under $WORK,
@@ -11,6 +11,8 @@ REALFONTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 PY=/usr/bin/python3
 T1CHECK=$REALFONTS_DIR/t1check.py
 RENDER_PS=$REALFONTS_DIR/render.ps
+PROBE_PS=$REALFONTS_DIR/probe.ps
+GLYPHSETS=$REALFONTS_DIR/glyphsets.py
 
 LM_DIR=/usr/share/texmf/fonts/type1/public/lm
 URW_T1_DIR=/usr/share/fonts/type1/urw-base35
@@ -100,7 +102,7 @@ run_jobs() {
   local script=$1
   shift
   printf '%s\0' "$@" |
-    xargs -0 -n 1 -P "${GLYPHCUT_TEST_JOBS:-2}" bash "$script" --job || true
+    xargs -0 -n 1 -P "${GLYPHCUT_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}" bash "$script" --job || true
 }
 
 # summarise NAME EXPECTED_CASES: print failures and the count, return status.
@@ -228,4 +230,47 @@ run_font_jobs() {
   [ ${#jobs[@]} -gt 0 ] || skip "GLYPHCUT_REALFONTS_ONLY matches no font"
   run_jobs "$script" "${jobs[@]}"
   summarise "$name" "$cases"
+}
+
+# probe FONT GLYPHS OUT: let Ghostscript load FONT (a Type 1 font file of
+# any writer), write the name of the font it defined (hexadecimal) into
+# OUT.name and its sorted CharStrings keys (hexadecimal, one a line) into
+# OUT.keys, and draw GLYPHS ("<hex> <hex>", may be empty) into OUT
+# (pgmraw pages, see probe.ps).  Fails with the reason on standard output.
+probe() {
+  local font=$1 glyphs=$2 out=$3 log=$3.log rc=0 dir
+  dir=$(cd "$(dirname "$font")" && pwd)
+  font=$dir/$(basename "$font")
+  rm -f -- "$out"
+  timeout 120 gs -q -dBATCH -dNOPAUSE -dSAFER "--permit-file-read=$dir/*" \
+    -sDEVICE=pgmraw -sOutputFile="$out" \
+    -sFONTFILE="$font" -sGLYPHS="$glyphs" \
+    "$PROBE_PS" >"$log" 2>&1 </dev/null || rc=$?
+  sed -n 's/^KEY //p' "$log" | LC_ALL=C sort -u >"$out.keys"
+  sed -n 's/^NAME //p' "$log" >"$out.name"
+  if [ "$rc" -ne 0 ] || grep -v -e '^KEY ' -e '^NAME ' -e '^TYPE ' -e '^STACK ' "$log" | grep -q . || [ ! -s "$out.name" ]; then
+    echo "Ghostscript (status $rc): $(grep -v -e '^KEY ' -e '^NAME ' -e '^TYPE ' -e '^STACK ' "$log" | grep -v '^ ' | head -4 | tr '\n' '|' | cut -c1-300)"
+    return 1
+  fi
+}
+
+# summarise_jobs NAME JOBS: like summarise, for scripts whose jobs decide
+# their own number of cases: every job ends its file with "JOB done", and
+# "SKIP label: reason" lines are shown and counted apart.
+summarise_jobs() {
+  local name=$1 jobs=$2 passed failed skipped done
+  passed=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^PASS ' || true)
+  failed=$(cat "$WORK"/results/* 2>/dev/null | sed -n 's/^FAIL \([^:]*\): .*/\1/p' |
+    LC_ALL=C sort -u | wc -l)
+  skipped=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^SKIP ' || true)
+  done=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^JOB done$' || true)
+  cat "$WORK"/results/* 2>/dev/null | grep '^SKIP ' | LC_ALL=C sort || true
+  cat "$WORK"/results/* 2>/dev/null | grep '^NOTE ' | LC_ALL=C sort -u || true
+  cat "$WORK"/results/* 2>/dev/null | grep '^FAIL ' | LC_ALL=C sort || true
+  if [ "$done" -ne "$jobs" ]; then
+    echo "$name: $((jobs - done)) of $jobs jobs did not finish (crashed?)"
+    failed=$((failed + jobs - done))
+  fi
+  echo "$name: $passed passed, $failed failed, $skipped skipped"
+  [ "$failed" -eq 0 ]
 }

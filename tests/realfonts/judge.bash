@@ -1,0 +1,177 @@
+# Judging one font file of any writer (sourced by foreign.sh and
+# writers.sh after common.bash).
+#
+# judge_font LABEL FONT RESULTS DIR: the font's cases, written into RESULTS.
+#   - A file that is not a Type 1 font (neither a PFB segment header nor
+#     "%!" after optional white space) must get "? Glyphcut: 'FONT' is not
+#     a Type 1 font (KIND)" and exit status 1, with nothing written, both
+#     for whole-font rewriting and for subsetting.
+#   - A font that Ghostscript does not load (or loads as another font
+#     type) is skipped, with Ghostscript's reason.
+#   - Otherwise, for each glyph set of glyphsets.py's plan (glyphs the font
+#     has; the same with two that it lacks) in each form (-o with the eexec
+#     part in hexadecimal, -b PFB, -x0 clear text), and for the whole font
+#     rewritten as PFA and as PFB:
+#       the run exits 0 and says nothing but the closing count, the
+#       warnings the tool gives on odd but readable fonts (shown as NOTE
+#       lines), and for the lacking glyphs exactly one
+#       "? Glyphcut: Not in font '...': /name/name/" line;
+#       every output, whatever the exit status, is loaded by Ghostscript
+#       (a run that exits 0 after writing a font Ghostscript rejects is
+#       named so), defines the same font name, has the outer form asked
+#       for, keeps the glyphs asked for (and /.notdef) and nothing that is
+#       not in the original (the whole font: the same keys), and
+#       Ghostscript draws each kept glyph byte for byte as from the
+#       original at 72, 100 and 150 dpi.
+
+# Warnings of the tool that an odd but readable font may bring.
+JUDGE_WARNINGS="^'?(Unexpected end of (CharStrings|Subrs): |While [0-9]+ (CharStrings|Subrs) yet not defined|No seac refered character )"
+
+# judge_run LABEL_SUFFIX ABSENT OUT ARG...: runs the tool; problems of its
+# exit status and messages go to the current case.  Sets JUDGE_RC.
+judge_run() {
+  local what=$1 absent=$2 out=$3 err rc=0 line notin=0 rep
+  shift 3
+  err=$out.err
+  rm -f -- "$out"
+  timeout 300 "$GLYPHCUT" "$@" 2>"$err" </dev/null || rc=$?
+  JUDGE_RC=$rc
+  rep="[repro: $(repro "$@")]"
+  [ "$rc" -eq 0 ] || problem "$what: exit status $rc: $(grep -v '^Totaly' "$err" | head -c 300 | tr '\n' '|') $rep"
+  [ "$rc" -ne 0 ] || [ "$(tail -n 1 "$err")" = "Totaly 1 files are processed." ] ||
+    problem "$what: the last message is not the count: $(tail -n 1 "$err" | head -c 200) $rep"
+  while IFS= read -r line; do
+    case $line in
+      "Totaly 1 files are processed.") ;;
+      "? Glyphcut: Not in font '"*"': "*)
+        notin=$((notin + 1))
+        if [ -z "$absent" ]; then
+          problem "$what: glyphs reported missing that the font has: $line $rep"
+        elif [ "${line##*\': }" != "$absent" ]; then
+          problem "$what: \"$line\", not the glyphs $absent $rep"
+        fi
+        ;;
+      *)
+        if [ "$rc" -eq 0 ] && grep -Eq -- "$JUDGE_WARNINGS" <<<"$line"; then
+          NOTES+=("$line")
+        elif [ "$rc" -eq 0 ]; then
+          problem "$what: message: $(head -c 200 <<<"$line") $rep"
+        fi
+        ;;
+    esac
+  done <"$err"
+  if [ "$rc" -eq 0 ] && [ -n "$absent" ] && [ "$notin" -ne 1 ]; then
+    problem "$what: $notin \"Not in font\" lines for the lacking glyphs $absent $rep"
+  fi
+}
+
+# judge_output WHAT FORM OUT REF_DIR MODE DRAW: Ghostscript's view of one
+# output against the original's (probe results REF_DIR/ref.*).
+judge_output() {
+  local what=$1 form=$2 out=$3 ref=$4 mode=$5 draw=$6 msg rep=$7
+  if [ ! -s "$out" ]; then
+    [ "$JUDGE_RC" -ne 0 ] || problem "$what: exit status 0 and no output written $rep"
+    return
+  fi
+  if msg=$("$PY" "$GLYPHSETS" form "$out" "$form"); then :; else
+    problem "$what: $(tr '\n' ';' <<<"$msg") $rep"
+  fi
+  if ! msg=$(probe "$out" "$draw" "$out.pgm"); then
+    if [ "$JUDGE_RC" -eq 0 ]; then
+      problem "$what: exit status 0 after writing a font Ghostscript rejects: $msg $rep"
+    else
+      problem "$what: Ghostscript rejects the output: $msg $rep"
+    fi
+    return
+  fi
+  local left ref_left
+  left=$(sed -n 's/^STACK //p' "$out.pgm.log")
+  ref_left=$(sed -n 's/^STACK //p' "$ref.log")
+  [ "$left" -le "$ref_left" ] ||
+    problem "$what: loading it leaves $left operands on the stack, the original $ref_left $rep"
+  cmp -s "$ref.name" "$out.pgm.name" ||
+    problem "$what: the output defines $("$PY" "$GLYPHSETS" name "$out.pgm.name"), not $("$PY" "$GLYPHSETS" name "$ref.name") $rep"
+  if ! msg=$("$PY" "$GLYPHSETS" compare "$ref.keys" "$out.pgm.keys" "$mode" "$draw"); then
+    problem "$what: $(tr '\n' ';' <<<"$msg") $rep"
+  fi
+  if [ -n "$draw" ] && ! cmp -s "$ref.draw-$mode-$JUDGE_SET.pgm" "$out.pgm"; then
+    problem "$what: Ghostscript draws some kept glyphs differently from the original $rep"
+  fi
+}
+
+judge_not_type1() {
+  local label=$1 font=$2 results=$3 w=$4 kind=$5 out line
+  local expected="? Glyphcut: '$font' is not a Type 1 font ($kind)"
+  local mode
+  for mode in whole subset; do
+    case_begin "$label not-Type-1 $mode"
+    out=$w/out-$mode.pfa
+    local -a args=(-o "$out" "$font")
+    [ "$mode" = whole ] || args=("-n/A/a/" "${args[@]}")
+    rm -f -- "$out"
+    local rc=0
+    timeout 300 "$GLYPHCUT" "${args[@]}" 2>"$out.err" </dev/null || rc=$?
+    local rep="[repro: $(repro "${args[@]}")]"
+    [ "$rc" -eq 1 ] || problem "exit status $rc, not 1 $rep"
+    grep -Fqx -- "$expected" "$out.err" ||
+      problem "no \"$expected\"; stderr: $(head -c 300 "$out.err" | tr '\n' '|') $rep"
+    [ ! -s "$out" ] || problem "$(wc -c <"$out") bytes written for it $rep"
+    case_end "$results"
+  done
+}
+
+judge_font() {
+  local label=$1 font=$2 results=$3 w=$4 kind msg type
+  mkdir -p "$w"
+  kind=$("$PY" "$GLYPHSETS" kind "$font")
+  if [ "$kind" != type1 ]; then
+    judge_not_type1 "$label" "$font" "$results" "$w" "$kind"
+    return
+  fi
+  if ! msg=$(probe "$font" "" "$w/ref"); then
+    echo "SKIP $label: Ghostscript does not load it: $msg" >>"$results"
+    return
+  fi
+  type=$(sed -n 's/^TYPE //p' "$w/ref.log")
+  if [ "$type" != 1 ]; then
+    echo "SKIP $label: Ghostscript loads it as FontType $type, not a Type 1 font" >>"$results"
+    return
+  fi
+  local -a sets=()
+  mapfile -t sets < <("$PY" "$GLYPHSETS" plan "$w/ref.keys")
+  local entry set nlist draw absent form mode out ext
+  for entry in "${sets[@]}"; do
+    IFS=$'\x1f' read -r set nlist draw absent <<<"$entry"
+    JUDGE_SET=$set
+    mode=subset
+    [ "$set" = whole ] && mode=whole
+    local ref_problem=""
+    if [ -n "$draw" ] && ! msg=$(probe "$font" "$draw" "$w/ref.draw-$mode-$set.pgm"); then
+      ref_problem="the original does not draw: $msg"
+    fi
+    local forms="hex pfb clear"
+    [ "$mode" = whole ] && forms="hex pfb"
+    for form in $forms; do
+      case $form in hex) ext=pfa ;; pfb) ext=pfb ;; clear) ext=ps ;; esac
+      out=$w/$set-$form.$ext
+      local -a args=()
+      [ "$form" = clear ] && args+=(-x0)
+      [ -n "$nlist" ] && args+=("-n$nlist")
+      if [ "$form" = pfb ]; then args+=(-b "$out"); else args+=(-o "$out"); fi
+      args+=("$font")
+      case_begin "$label $set $form"
+      NOTES=()
+      if [ -n "$ref_problem" ]; then
+        problem "$ref_problem"
+      else
+        judge_run "glyphcut" "$absent" "$out" "${args[@]}"
+        judge_output "output" "$form" "$out" "$w/ref" "$mode" "$draw" "[repro: $(repro "${args[@]}")]"
+      fi
+      local n
+      for n in "${NOTES[@]}"; do
+        echo "NOTE $label: $n" >>"$results"
+      done
+      case_end "$results"
+    done
+  done
+}
