@@ -50,23 +50,53 @@ find_glyphcut() {
   export GLYPHCUT
 }
 
-# Lists of the installed fonts, one path a line.
+# Lists of the installed fonts, one path a line, taken from the file lists
+# of the packages that the suites install (other packages may put other
+# Type 1 fonts into the same folders; they are not ours to judge).  The
+# lists are read once and handed to the jobs in the environment.
+if [ -z "${GLYPHCUT_PKG_FILES_SET:-}" ]; then
+  GLYPHCUT_PKG_FILES=$( (dpkg -L lmodern fonts-urw-base35 2>/dev/null || true) |
+    grep -E '\.(pfb|t1)$' | LC_ALL=C sort -u || true)
+  GLYPHCUT_PKG_FILES_SET=1
+  export GLYPHCUT_PKG_FILES GLYPHCUT_PKG_FILES_SET
+fi
+# package_files PACKAGE DIR EXT: the regular files (not links) of PACKAGE
+# right in DIR whose names end in ".EXT".
+package_files() {
+  local f
+  # dpkg -L lists the files of both packages together; the folders tell
+  # them apart.
+  while IFS= read -r f; do
+    case $f in
+      "$2"/*."$3")
+        [[ ${f#"$2"/} == */* ]] && continue
+        if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s\n' "$f"; fi
+        ;;
+    esac
+  done <<<"$GLYPHCUT_PKG_FILES"
+}
 lm_fonts() {
-  find "$LM_DIR" -maxdepth 1 -type f -name '*.pfb' | LC_ALL=C sort
+  package_files lmodern "$LM_DIR" pfb
 }
 urw_t1_fonts() {
-  find "$URW_T1_DIR" -maxdepth 1 -type f -name '*.t1' | LC_ALL=C sort
+  package_files fonts-urw-base35 "$URW_T1_DIR" t1
 }
-# The URW fonts in PFB form: regular files only (the folder also holds
-# links to the Latin Modern fonts).
+# The URW fonts in PFB form, from the same package (the folder also holds
+# links to the Latin Modern fonts, and other packages' fonts).
 urw_pfb_of() {
   local p=$URW_PFB_DIR/$(basename "$1" .t1).pfb
-  if [ -f "$p" ] && [ ! -L "$p" ]; then echo "$p"; fi
+  if [ -f "$p" ] && [ ! -L "$p" ] && grep -Fqx -- "$p" <<<"$GLYPHCUT_PKG_FILES"; then echo "$p"; fi
+}
+
+# font_name FILE: the font's own /FontName, read from its clear part in
+# any form (PFB or PFA, lines ended by LF, CR LF or CR alone).
+font_name() {
+  printf '/%s\n' "$("$PY" "$GLYPHSETS" fontname "$1")"
 }
 
 require_fonts() {
-  [ "$(lm_fonts | wc -l)" -gt 0 ] || skip "fonts-lmodern is not installed ($LM_DIR)"
-  [ "$(urw_t1_fonts | wc -l)" -gt 0 ] || skip "fonts-urw-base35 is not installed ($URW_T1_DIR)"
+  [ "$(lm_fonts | wc -l)" -gt 0 ] || skip "lmodern is not installed (no .pfb of its list in $LM_DIR; dpkg -L lmodern)"
+  [ "$(urw_t1_fonts | wc -l)" -gt 0 ] || skip "fonts-urw-base35 is not installed (no .t1 of its list in $URW_T1_DIR; dpkg -L fonts-urw-base35)"
   local f
   while IFS= read -r f; do
     [ -n "$(urw_pfb_of "$f")" ] ||
