@@ -12,12 +12,17 @@ Commands:
                      NAME, -n-LIST, NAMES-TO-DRAW, ABSENT-LIST
                      (parted by the byte 0x1f)
                      (a set named "whole" has no list: whole-font rewriting)
-  compare ORIG OUT MODE DRAWN
-                     checks the keys Ghostscript found in an output (OUT)
-                     against the original's (ORIG): MODE "whole" wants the
-                     same keys; "subset" wants every drawn glyph and
-                     /.notdef when the original has it, and nothing that is
-                     not in the original.  Prints one line per problem.
+  union PLAN         the glyphs that any set of a plan draws, once each
+  judge FORM OUT OUTPROBE REFPROBE MODE DRAWN UNION
+                     judges an output (OUT) by Ghostscript's view of it
+                     (the probe results OUTPROBE.*, see common.bash's
+                     probe) against the original's (REFPROBE.*, drawn with
+                     the glyphs UNION): the outer form (see "form"), the
+                     font name, the operands left on the stack, the keys
+                     (MODE "whole" wants the same keys; "subset" every
+                     drawn glyph and /.notdef when the original has it,
+                     and nothing that is not in the original) and every
+                     page drawn.  Prints one line per problem.
   form FILE FORM     checks the outer form of an output: "hex" (PFA with
                      the eexec part in hexadecimal), "pfb", "clear"
   name FILE          the font name of a "NAME hex" line, as text with
@@ -63,12 +68,13 @@ def plan(keys):
     listable = [k for k in names if LISTABLE.match(k)]
     sets = []
     if listable:
-        # The first glyphs by name: letters and digits come early.
+        # The first glyphs by name (letters come before the rest); then a
+        # spread of the font's glyphs with two that it lacks among them.
         letters = [k for k in listable if k[:1].isalpha()] or listable
         sets.append(("first", letters[:3], []))
-        sets.append(("spread", spread(listable, 6), []))
         absent = [a for a in ABSENT if a not in keys]
-        sets.append(("absent", listable[:1] + absent + listable[-1:], absent))
+        some = spread(listable, 5)
+        sets.append(("absent", some[:2] + absent[:1] + some[2:] + absent[1:], absent))
     drawn = spread(names, 12)
     lines = []
     for name, chosen, absent in sets:
@@ -133,6 +139,57 @@ def compare(orig, out, mode, drawn):
         # than two for each.
         if len(out) > 3 * len(want) + 1:
             problems.append("%d keys kept for %d chosen glyphs" % (len(out), len(want)))
+    return problems
+
+
+def hexlist(text):
+    return [bytes.fromhex(h.strip("<>")) for h in text.split()]
+
+
+def probe_result(prefix):
+    result = {"keys": read_keys(prefix + ".keys"), "stack": None}
+    with open(prefix + ".name") as f:
+        result["name"] = bytes.fromhex(f.read().strip())
+    with open(prefix + ".log", errors="replace") as f:
+        for line in f:
+            if line.startswith("STACK "):
+                result["stack"] = int(line.split()[1])
+    return result
+
+
+def page(prefix, number):
+    try:
+        with open("%s.%d" % (prefix, number), "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+RESOLUTIONS = 3  # probe.ps draws at 72, 100 and 150 dpi
+
+
+def judge(which, out, outprobe, refprobe, mode, drawn, union):
+    with open(out, "rb") as f:
+        problems = form(f.read(), which)
+    got, ref = probe_result(outprobe), probe_result(refprobe)
+    if got["name"] != ref["name"]:
+        problems.append("the output defines the font %s, not %s" % (
+            printable(got["name"]), printable(ref["name"])))
+    if got["stack"] is not None and ref["stack"] is not None and got["stack"] > ref["stack"]:
+        problems.append("loading it leaves %d operands on the stack, the original %d" % (
+            got["stack"], ref["stack"]))
+    problems += compare(ref["keys"], got["keys"], mode, drawn)
+    differ = []
+    for i, name in enumerate(drawn):
+        j = union.index(name)
+        for r in range(RESOLUTIONS):
+            a = page(refprobe, r * len(union) + j + 1)
+            b = page(outprobe, r * len(drawn) + i + 1)
+            if a is None or b is None or a != b:
+                differ.append(printable(name))
+                break
+    if differ:
+        problems.append("Ghostscript draws /%s/ differently from the original" % "/".join(differ[:8]))
     return problems
 
 
@@ -201,9 +258,17 @@ def main(argv):
     elif cmd == "plan":
         for line in plan(read_keys(argv[2])):
             print(line)
-    elif cmd == "compare":
-        drawn = [bytes.fromhex(h.strip("<>")) for h in argv[5].split()]
-        problems = compare(read_keys(argv[2]), read_keys(argv[3]), argv[4], drawn)
+    elif cmd == "union":
+        union = []
+        with open(argv[2]) as f:
+            for line in f:
+                for name in hexlist(line.rstrip("\n").split(SEP)[2]):
+                    if name not in union:
+                        union.append(name)
+        print(" ".join(hexname(n) for n in union))
+    elif cmd == "judge":
+        problems = judge(argv[2], argv[3], argv[4], argv[5], argv[6],
+                         hexlist(argv[7]), hexlist(argv[8]))
         for p in problems:
             print(p)
         return 1 if problems else 0

@@ -52,7 +52,7 @@ judge_run() {
         fi
         ;;
       *)
-        if [ "$rc" -eq 0 ] && grep -Eq -- "$JUDGE_WARNINGS" <<<"$line"; then
+        if [ "$rc" -eq 0 ] && [[ $line =~ $JUDGE_WARNINGS ]]; then
           NOTES+=("$line")
         elif [ "$rc" -eq 0 ]; then
           problem "$what: message: $(head -c 200 <<<"$line") $rep"
@@ -65,18 +65,16 @@ judge_run() {
   fi
 }
 
-# judge_output WHAT FORM OUT REF_DIR MODE DRAW: Ghostscript's view of one
-# output against the original's (probe results REF_DIR/ref.*).
+# judge_output WHAT FORM OUT REF MODE DRAW UNION REPRO: Ghostscript's view
+# of one output against the original's (probe results REF.*, drawn with the
+# glyphs UNION).
 judge_output() {
-  local what=$1 form=$2 out=$3 ref=$4 mode=$5 draw=$6 msg rep=$7
+  local what=$1 form=$2 out=$3 ref=$4 mode=$5 draw=$6 union=$7 rep=$8 msg
   if [ ! -s "$out" ]; then
     [ "$JUDGE_RC" -ne 0 ] || problem "$what: exit status 0 and no output written $rep"
     return
   fi
-  if msg=$("$PY" "$GLYPHSETS" form "$out" "$form"); then :; else
-    problem "$what: $(tr '\n' ';' <<<"$msg") $rep"
-  fi
-  if ! msg=$(probe "$out" "$draw" "$out.pgm"); then
+  if ! msg=$(probe "$out" "$draw" "$out.gs"); then
     if [ "$JUDGE_RC" -eq 0 ]; then
       problem "$what: exit status 0 after writing a font Ghostscript rejects: $msg $rep"
     else
@@ -84,18 +82,10 @@ judge_output() {
     fi
     return
   fi
-  local left ref_left
-  left=$(sed -n 's/^STACK //p' "$out.pgm.log")
-  ref_left=$(sed -n 's/^STACK //p' "$ref.log")
-  [ "$left" -le "$ref_left" ] ||
-    problem "$what: loading it leaves $left operands on the stack, the original $ref_left $rep"
-  cmp -s "$ref.name" "$out.pgm.name" ||
-    problem "$what: the output defines $("$PY" "$GLYPHSETS" name "$out.pgm.name"), not $("$PY" "$GLYPHSETS" name "$ref.name") $rep"
-  if ! msg=$("$PY" "$GLYPHSETS" compare "$ref.keys" "$out.pgm.keys" "$mode" "$draw"); then
-    problem "$what: $(tr '\n' ';' <<<"$msg") $rep"
-  fi
-  if [ -n "$draw" ] && ! cmp -s "$ref.draw-$mode-$JUDGE_SET.pgm" "$out.pgm"; then
-    problem "$what: Ghostscript draws some kept glyphs differently from the original $rep"
+  if ! msg=$("$PY" "$GLYPHSETS" judge "$form" "$out" "$out.gs" "$ref" "$mode" "$draw" "$union"); then
+    while IFS= read -r line; do
+      problem "$what: $line $rep"
+    done <<<"$msg"
   fi
 }
 
@@ -120,6 +110,25 @@ judge_not_type1() {
   done
 }
 
+# judge_unloadable LABEL FONT RESULTS DIR: a font that Ghostscript does not
+# load cannot be judged by it, but the tool must still end in order on it:
+# exit status 0 or 1, within the time limit, no sanitizer report.
+judge_unloadable() {
+  local label=$1 font=$2 results=$3 w=$4 mode rc out
+  case_begin "$label ends in order"
+  for mode in whole subset; do
+    out=$w/unloadable-$mode.pfa
+    local -a args=(-o "$out" "$font")
+    [ "$mode" = whole ] || args=("-n/A/a/" "${args[@]}")
+    rc=0
+    timeout 300 "$GLYPHCUT" "${args[@]}" 2>"$out.err" </dev/null || rc=$?
+    if [ "$rc" -gt 1 ] || grep -q 'Sanitizer' "$out.err"; then
+      problem "exit status $rc: $(grep -v '^Totaly' "$out.err" | head -c 300 | tr '\n' '|') [repro: $(repro "${args[@]}")]"
+    fi
+  done
+  case_end "$results"
+}
+
 judge_font() {
   local label=$1 font=$2 results=$3 w=$4 kind msg type
   mkdir -p "$w"
@@ -130,6 +139,7 @@ judge_font() {
   fi
   if ! msg=$(probe "$font" "" "$w/ref"); then
     echo "SKIP $label: Ghostscript does not load it: $msg" >>"$results"
+    judge_unloadable "$label" "$font" "$results" "$w"
     return
   fi
   type=$(sed -n 's/^TYPE //p' "$w/ref.log")
@@ -137,18 +147,20 @@ judge_font() {
     echo "SKIP $label: Ghostscript loads it as FontType $type, not a Type 1 font" >>"$results"
     return
   fi
+  "$PY" "$GLYPHSETS" plan "$w/ref.keys" >"$w/plan"
+  local union
+  union=$("$PY" "$GLYPHSETS" union "$w/plan")
+  local ref_problem=""
+  if ! msg=$(probe "$font" "$union" "$w/ref-drawn"); then
+    ref_problem="the original does not draw: $msg"
+  fi
   local -a sets=()
-  mapfile -t sets < <("$PY" "$GLYPHSETS" plan "$w/ref.keys")
+  mapfile -t sets <"$w/plan"
   local entry set nlist draw absent form mode out ext
   for entry in "${sets[@]}"; do
     IFS=$'\x1f' read -r set nlist draw absent <<<"$entry"
-    JUDGE_SET=$set
     mode=subset
     [ "$set" = whole ] && mode=whole
-    local ref_problem=""
-    if [ -n "$draw" ] && ! msg=$(probe "$font" "$draw" "$w/ref.draw-$mode-$set.pgm"); then
-      ref_problem="the original does not draw: $msg"
-    fi
     local forms="hex pfb clear"
     [ "$mode" = whole ] && forms="hex pfb"
     for form in $forms; do
@@ -165,7 +177,7 @@ judge_font() {
         problem "$ref_problem"
       else
         judge_run "glyphcut" "$absent" "$out" "${args[@]}"
-        judge_output "output" "$form" "$out" "$w/ref" "$mode" "$draw" "[repro: $(repro "${args[@]}")]"
+        judge_output "output" "$form" "$out" "$w/ref-drawn" "$mode" "$draw" "$union" "[repro: $(repro "${args[@]}")]"
       fi
       local n
       for n in "${NOTES[@]}"; do
