@@ -75,6 +75,11 @@ def plan(keys):
         absent = [a for a in ABSENT if a not in keys]
         some = spread(listable, 5)
         sets.append(("absent", some[:2] + absent[:1] + some[2:] + absent[1:], absent))
+        # Names with bytes that a shell or PostScript program text would
+        # take specially, when the font has them.
+        odd = [k for k in listable if not re.match(rb"^[A-Za-z0-9._-]+$", k)]
+        if odd:
+            sets.append(("odd", odd[:16], []))
     drawn = spread(names, 12)
     lines = []
     for name, chosen, absent in sets:

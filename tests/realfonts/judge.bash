@@ -37,7 +37,7 @@ judge_run() {
   timeout 300 "$GLYPHCUT" "$@" 2>"$err" </dev/null || rc=$?
   JUDGE_RC=$rc
   rep="[repro: $(repro "$@")]"
-  [ "$rc" -eq 0 ] || problem "$what: exit status $rc: $(grep -v '^Totaly' "$err" | head -c 300 | tr '\n' '|') $rep"
+  [ "$rc" -eq 0 ] || problem "$what: exit status $rc: $(grep -a -v '^Totaly' "$err" | head -c 300 | tr '\n' '|' | tr -c '[:print:]' '?') $rep"
   [ "$rc" -ne 0 ] || [ "$(tail -n 1 "$err")" = "Totaly 1 files are processed." ] ||
     problem "$what: the last message is not the count: $(tail -n 1 "$err" | head -c 200) $rep"
   while IFS= read -r line; do
@@ -55,7 +55,7 @@ judge_run() {
         if [ "$rc" -eq 0 ] && [[ $line =~ $JUDGE_WARNINGS ]]; then
           NOTES+=("$line")
         elif [ "$rc" -eq 0 ]; then
-          problem "$what: message: $(head -c 200 <<<"$line") $rep"
+          problem "$what: message: $(head -c 200 <<<"$line" | tr -c "[:print:]" "?") $rep"
         fi
         ;;
     esac
@@ -104,7 +104,7 @@ judge_not_type1() {
     local rep="[repro: $(repro "${args[@]}")]"
     [ "$rc" -eq 1 ] || problem "exit status $rc, not 1 $rep"
     grep -Fqx -- "$expected" "$out.err" ||
-      problem "no \"$expected\"; stderr: $(head -c 300 "$out.err" | tr '\n' '|') $rep"
+      problem "no \"$expected\"; stderr: $(head -c 300 "$out.err" | tr '\n' '|' | tr -c '[:print:]' '?') $rep"
     [ ! -s "$out" ] || problem "$(wc -c <"$out") bytes written for it $rep"
     case_end "$results"
   done
@@ -123,7 +123,7 @@ judge_unloadable() {
     rc=0
     timeout 300 "$GLYPHCUT" "${args[@]}" 2>"$out.err" </dev/null || rc=$?
     if [ "$rc" -gt 1 ] || grep -q 'Sanitizer' "$out.err"; then
-      problem "exit status $rc: $(grep -v '^Totaly' "$out.err" | head -c 300 | tr '\n' '|') [repro: $(repro "${args[@]}")]"
+      problem "exit status $rc: $(grep -a -v '^Totaly' "$out.err" | head -c 300 | tr '\n' '|' | tr -c '[:print:]' '?') [repro: $(repro "${args[@]}")]"
     fi
   done
   case_end "$results"

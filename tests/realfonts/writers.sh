@@ -6,6 +6,10 @@
 #     dictionary size on the line after "/CharStrings") and "tx -t1 -pfb";
 #   - fontTools' t1Lib: PFB, PFA with hexadecimal eexec part, PFA with the
 #     eexec part in binary;
+#   - t1utils (t1disasm, t1asm) with glyphs renamed to names that hold bytes
+#     a shell or PostScript program text takes specially (A!b, A"c, A$e,
+#     A'g, A\k, A`l, A|m, A$PATH, ...), and (apart, "latin1-names") to
+#     names with bytes above 127, which PostScript takes as name bytes too;
 #   - the form a font takes inside a PDF file, made here from the PFB: the
 #     clear part, the eexec part in binary with no PFB markers, then the
 #     trailer; and the same without the trailer.
@@ -20,7 +24,7 @@ set -euo pipefail
 # The fonts written from, by package, as file names in the package's list.
 LM_SOURCES="lmr10.pfb lmbxi10.pfb"
 URW_SOURCES="NimbusSans-Regular.t1 P052-Italic.pfb"
-WRITERS="fontforge-pfb fontforge-pfa tx-pfa tx-pfb t1lib-pfb t1lib-pfa-hex t1lib-pfa-binary pdf pdf-no-trailer"
+WRITERS="fontforge-pfb fontforge-pfa tx-pfa tx-pfb t1lib-pfb t1lib-pfa-hex t1lib-pfa-binary odd-names latin1-names pdf pdf-no-trailer"
 
 # writer_missing WRITER: the reason WRITER cannot run here, or nothing.
 writer_missing() {
@@ -28,6 +32,7 @@ writer_missing() {
     fontforge-*) "$PY" -c 'import fontforge' 2>/dev/null || echo "the fontforge Python module is not installed for $PY (python3-fontforge)" ;;
     tx-*) afdko tx -v >/dev/null 2>&1 || echo "AFDKO's tx does not run (afdko)" ;;
     t1lib-*) "$PY" -c 'from fontTools import t1Lib' 2>/dev/null || echo "fontTools is not installed for $PY" ;;
+    odd-names | latin1-names) command -v t1asm >/dev/null && command -v t1disasm >/dev/null || echo "t1utils is not installed" ;;
     pdf*) ;;
   esac
 }
@@ -68,6 +73,26 @@ else:
     font.saveAs(sys.argv[2], "OTHER", dohex=(kind == "pfa-hex"))
 EOF
       ;;
+    odd-names | latin1-names)
+      pfb_of "$src" "$out.in.pfb"
+      t1disasm "$out.in.pfb" "$out.dis"
+      "$PY" - "$out.dis" "$writer" <<'EOF'
+import re
+import sys
+text = open(sys.argv[1], "rb").read()
+if sys.argv[2] == "odd-names":
+    odd = [b"A!b", b'A"c', b"A#d", b"A$e", b"A&f", b"A'g", b"A*h", b"A;i", b"A?j",
+           b"A\\k", b"A`l", b"A|m", b"A~n", b"A$PATH", b"A'$HOME'"]
+else:
+    odd = [b"A\xe9o", b"B\xffz"]
+glyphs = re.findall(rb"^/([A-Za-z]+) \{", text, flags=re.M)[:len(odd)]
+for old, new in zip(glyphs, odd):
+    text = re.sub(rb"^/" + old + rb" \{", lambda m: b"/" + new + b" {", text, count=1, flags=re.M)
+open(sys.argv[1], "wb").write(text)
+EOF
+      t1asm -b "$out.dis" "$out"
+      rm -f -- "$out.in.pfb" "$out.dis"
+      ;;
     pdf | pdf-no-trailer)
       pfb_of "$src" "$out.pfb"
       "$PY" - "$out.pfb" "$out" "$writer" <<'EOF'
@@ -99,7 +124,7 @@ job() {
   base=$(basename "$src")
   base=${base%.*}
   case $writer in
-    *-pfb) ext=pfb ;; pdf*) ext=bin ;; *) ext=pfa ;;
+    *-pfb | *-names) ext=pfb ;; pdf*) ext=bin ;; *) ext=pfa ;;
   esac
   local name=$writer-$base
   local results=$WORK/results/$name w=$WORK/$name
@@ -119,7 +144,7 @@ if [ "${1:-}" = --job ]; then
   exit 0
 fi
 
-require_tools gs cmp timeout xargs t1binary
+require_tools gs cmp timeout xargs t1binary t1disasm t1asm
 find_glyphcut
 require_fonts
 start_work
