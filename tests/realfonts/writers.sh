@@ -85,10 +85,12 @@ if sys.argv[2] == "odd-names":
            b"A\\k", b"A`l", b"A|m", b"A~n", b"A$PATH", b"A'$HOME'"]
 else:
     odd = [b"A\xe9o", b"B\xffz"]
-glyphs = re.findall(rb"^/([A-Za-z]+) \{", text, flags=re.M)[:len(odd)]
+# Only glyphs are renamed: the entries after "/CharStrings".
+head, sep, glyphs_text = text.partition(b"/CharStrings")
+glyphs = re.findall(rb"^/([A-Za-z]+) \{", glyphs_text, flags=re.M)[:len(odd)]
 for old, new in zip(glyphs, odd):
-    text = re.sub(rb"^/" + old + rb" \{", lambda m: b"/" + new + b" {", text, count=1, flags=re.M)
-open(sys.argv[1], "wb").write(text)
+    glyphs_text = re.sub(rb"^/" + old + rb" \{", lambda m: b"/" + new + b" {", glyphs_text, count=1, flags=re.M)
+open(sys.argv[1], "wb").write(head + sep + glyphs_text)
 EOF
       t1asm -b "$out.dis" "$out"
       rm -f -- "$out.in.pfb" "$out.dis"
