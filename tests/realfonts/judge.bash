@@ -7,11 +7,13 @@
 #     a Type 1 font (KIND)" and exit status 1, with nothing written, both
 #     for whole-font rewriting and for subsetting.
 #   - A font that Ghostscript does not load (or loads as another font
-#     type) is skipped, with Ghostscript's reason.
-#   - Otherwise, for each glyph set of glyphsets.py's plan (glyphs the font
-#     has; the same with two that it lacks) in each form (-o with the eexec
-#     part in hexadecimal, -b PFB, -x0 clear text), and for the whole font
-#     rewritten as PFA and as PFB:
+#     type) is skipped, with Ghostscript's reason; the tool must still end
+#     in order on it (judge_unloadable).
+#   - Otherwise, for each glyph set of glyphsets.py's plan (the first
+#     glyphs by name; a spread of the font's glyphs with two that it lacks;
+#     the names with shell or PostScript special bytes, when there are
+#     any) in each form (-o with the eexec part in hexadecimal, -b PFB,
+#     -x0 clear text), and for the whole font rewritten as PFA and as PFB:
 #       the run exits 0 and says nothing but the closing count, the
 #       warnings the tool gives on odd but readable fonts (shown as NOTE
 #       lines), and for the lacking glyphs exactly one
