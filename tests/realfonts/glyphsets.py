@@ -25,8 +25,6 @@ Commands:
                      page drawn.  Prints one line per problem.
   form FILE FORM     checks the outer form of an output: "hex" (PFA with
                      the eexec part in hexadecimal), "pfb", "clear"
-  name FILE          the font name of a "NAME hex" line, as text with
-                     unprintable bytes escaped
   fontname FILE      /FontName of a Type 1 font file in any form (PFB, PFA,
                      clear part with LF, CR LF or CR line ends)
 """
@@ -283,9 +281,6 @@ def main(argv):
         for p in problems:
             print(p)
         return 1 if problems else 0
-    elif cmd == "name":
-        with open(argv[2]) as f:
-            print(printable(bytes.fromhex(f.read().strip())))
     elif cmd == "fontname":
         with open(argv[2], "rb") as f:
             print(fontname(f.read()))
