@@ -13,8 +13,8 @@
 #   - The -z listing of every font that lmodern and fonts-urw-base35 put
 #     in the Latin Modern, URW .t1 and URW X11 .pfb folders (other
 #     packages' fonts there are left out; font names are read with a
-#     reader that knows LF, CR LF and CR line ends), appended into one map: each line pairs the font's own
-#     /FontName with its file, and a list with one line per font name, run
+#     reader that knows LF, CR LF and CR line ends), appended into one
+#     map: each line pairs the font's own /FontName with its file, and a list with one line per font name, run
 #     with that map and the three folders as search path, finds every font
 #     again ("Process font" for each, no "Can't found").  The same with
 #     absolute file names and an empty search-path entry.
