@@ -10,9 +10,11 @@
 #     (t1ascii of the PFB files); the text uses codes whose glyphs differ
 #     from StandardEncoding, so a wrong vector shows.  Both in the clear-text form that lists get
 #     by default and in the eexec form of -x2.
-#   - The -z listing of every font of the Latin Modern, URW .t1 and URW X11
-#     .pfb folders, appended into one map: each line pairs the font's own
-#     /FontName with its file, and a list with one line per font name, run
+#   - The -z listing of every font that lmodern and fonts-urw-base35 put
+#     in the Latin Modern, URW .t1 and URW X11 .pfb folders (other
+#     packages' fonts there are left out; font names are read with a
+#     reader that knows LF, CR LF and CR line ends), appended into one
+#     map: each line pairs the font's own /FontName with its file, and a list with one line per font name, run
 #     with that map and the three folders as search path, finds every font
 #     again ("Process font" for each, no "Can't found").  The same with
 #     absolute file names and an empty search-path entry.
@@ -155,12 +157,6 @@ case_end "$RESULTS"
 
 # ---- -z over the real font folders, read back by -m ------------------------------------
 
-# font_name FILE: the first word after "/FontName" on the first line that
-# begins with it, read straight from the file.
-font_name() {
-  grep -a -m1 '^/FontName' "$1" | awk '{print $2}'
-}
-
 # check_found ERR LIST MAP...: every name of LIST processed from the file
 # that the last map line with that name gives, through the path resolver
 # given as the function "resolve".
@@ -180,12 +176,15 @@ check_found() {
 }
 
 FOLDERS=("$LM_DIR" "$URW_T1_DIR" "$URW_PFB_DIR")
+# folder_files DIR: the file names of the fonts the packages put there
+# (other packages' fonts in the same folders are left out).
 folder_files() {
+  local t
   case $1 in
-    "$LM_DIR") (cd "$1" && ls -1 -- *.pfb) ;;
-    "$URW_T1_DIR") (cd "$1" && ls -1 -- *.t1) ;;
-    "$URW_PFB_DIR") (cd "$1" && ls -1 -- *.pfb) ;;
-  esac
+    "$LM_DIR") lm_fonts ;;
+    "$URW_T1_DIR") urw_t1_fonts ;;
+    "$URW_PFB_DIR") urw_t1_fonts | while IFS= read -r t; do urw_pfb_of "$t"; done ;;
+  esac | while IFS= read -r t; do basename "$t"; done
 }
 
 for variant in relative absolute; do

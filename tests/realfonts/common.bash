@@ -1,6 +1,6 @@
 # Shared parts of the real-font checks (sourced by the *.sh scripts).
 #
-# A script runs its cases as jobs, two at a time by default
+# A script runs its cases as jobs, one per processor by default
 # (GLYPHCUT_TEST_JOBS sets another number): the main process lists the jobs
 # and starts "bash SCRIPT --job ARG" for each through xargs; every job writes
 # "PASS label" or "FAIL label: reason" lines into its own file under $WORK,
@@ -11,6 +11,8 @@ REALFONTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 PY=/usr/bin/python3
 T1CHECK=$REALFONTS_DIR/t1check.py
 RENDER_PS=$REALFONTS_DIR/render.ps
+PROBE_PS=$REALFONTS_DIR/probe.ps
+GLYPHSETS=$REALFONTS_DIR/glyphsets.py
 
 LM_DIR=/usr/share/texmf/fonts/type1/public/lm
 URW_T1_DIR=/usr/share/fonts/type1/urw-base35
@@ -48,23 +50,53 @@ find_glyphcut() {
   export GLYPHCUT
 }
 
-# Lists of the installed fonts, one path a line.
+# Lists of the installed fonts, one path a line, taken from the file lists
+# of the packages that the suites install (other packages may put other
+# Type 1 fonts into the same folders; they are not ours to judge).  The
+# lists are read once and handed to the jobs in the environment.
+if [ -z "${GLYPHCUT_PKG_FILES_SET:-}" ]; then
+  GLYPHCUT_PKG_FILES=$( (dpkg -L lmodern fonts-urw-base35 2>/dev/null || true) |
+    grep -E '\.(pfb|t1)$' | LC_ALL=C sort -u || true)
+  GLYPHCUT_PKG_FILES_SET=1
+  export GLYPHCUT_PKG_FILES GLYPHCUT_PKG_FILES_SET
+fi
+# package_files PACKAGE DIR EXT: the regular files (not links) of PACKAGE
+# right in DIR whose names end in ".EXT".
+package_files() {
+  local f
+  # dpkg -L lists the files of both packages together; the folders tell
+  # them apart.
+  while IFS= read -r f; do
+    case $f in
+      "$2"/*."$3")
+        [[ ${f#"$2"/} == */* ]] && continue
+        if [ -f "$f" ] && [ ! -L "$f" ]; then printf '%s\n' "$f"; fi
+        ;;
+    esac
+  done <<<"$GLYPHCUT_PKG_FILES"
+}
 lm_fonts() {
-  find "$LM_DIR" -maxdepth 1 -type f -name '*.pfb' | LC_ALL=C sort
+  package_files lmodern "$LM_DIR" pfb
 }
 urw_t1_fonts() {
-  find "$URW_T1_DIR" -maxdepth 1 -type f -name '*.t1' | LC_ALL=C sort
+  package_files fonts-urw-base35 "$URW_T1_DIR" t1
 }
-# The URW fonts in PFB form: regular files only (the folder also holds
-# links to the Latin Modern fonts).
+# The URW fonts in PFB form, from the same package (the folder also holds
+# links to the Latin Modern fonts, and other packages' fonts).
 urw_pfb_of() {
   local p=$URW_PFB_DIR/$(basename "$1" .t1).pfb
-  if [ -f "$p" ] && [ ! -L "$p" ]; then echo "$p"; fi
+  if [ -f "$p" ] && [ ! -L "$p" ] && grep -Fqx -- "$p" <<<"$GLYPHCUT_PKG_FILES"; then echo "$p"; fi
+}
+
+# font_name FILE: the font's own /FontName, read from its clear part in
+# any form (PFB or PFA, lines ended by LF, CR LF or CR alone).
+font_name() {
+  printf '/%s\n' "$("$PY" "$GLYPHSETS" fontname "$1")"
 }
 
 require_fonts() {
-  [ "$(lm_fonts | wc -l)" -gt 0 ] || skip "fonts-lmodern is not installed ($LM_DIR)"
-  [ "$(urw_t1_fonts | wc -l)" -gt 0 ] || skip "fonts-urw-base35 is not installed ($URW_T1_DIR)"
+  [ "$(lm_fonts | wc -l)" -gt 0 ] || skip "lmodern is not installed (no .pfb of its list in $LM_DIR; dpkg -L lmodern)"
+  [ "$(urw_t1_fonts | wc -l)" -gt 0 ] || skip "fonts-urw-base35 is not installed (no .t1 of its list in $URW_T1_DIR; dpkg -L fonts-urw-base35)"
   local f
   while IFS= read -r f; do
     [ -n "$(urw_pfb_of "$f")" ] ||
@@ -121,7 +153,7 @@ run_jobs() {
   local script=$1
   shift
   printf '%s\0' "$@" |
-    xargs -0 -n 1 -P "${GLYPHCUT_TEST_JOBS:-2}" bash "$script" --job || true
+    xargs -0 -n 1 -P "${GLYPHCUT_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}" bash "$script" --job || true
 }
 
 # summarise NAME EXPECTED_CASES: print failures and the count, return status.
@@ -252,4 +284,49 @@ run_font_jobs() {
   [ ${#jobs[@]} -gt 0 ] || skip "GLYPHCUT_REALFONTS_ONLY matches no font"
   run_jobs "$script" "${jobs[@]}"
   summarise "$name" "$cases"
+}
+
+# probe FONT GLYPHS OUT: let Ghostscript load FONT (a Type 1 font file of
+# any writer), write the name of the font it defined (hexadecimal) into
+# OUT.name and its sorted CharStrings keys (hexadecimal, one a line) into
+# OUT.keys, and draw GLYPHS ("<hex> <hex>", may be empty) into OUT.1,
+# OUT.2, ... (one pgmraw page a file: each glyph at 72 dpi, then each at
+# 100, then at 150; see probe.ps).  Fails with the reason on standard
+# output.
+probe() {
+  local font=$1 glyphs=$2 out=$3 log=$3.log rc=0 dir
+  dir=$(cd "$(dirname "$font")" && pwd)
+  font=$dir/$(basename "$font")
+  rm -f -- "$out".[0-9]*
+  timeout 120 gs -q -dBATCH -dNOPAUSE -dSAFER "--permit-file-read=$dir/*" \
+    -sDEVICE=pgmraw -sOutputFile="$out.%d" \
+    -sFONTFILE="$font" -sGLYPHS="$glyphs" \
+    "$PROBE_PS" >"$log" 2>&1 </dev/null || rc=$?
+  sed -n 's/^KEY //p' "$log" | LC_ALL=C sort -u >"$out.keys"
+  sed -n 's/^NAME //p' "$log" >"$out.name"
+  if [ "$rc" -ne 0 ] || grep -v -e '^KEY ' -e '^NAME ' -e '^TYPE ' -e '^STACK ' "$log" | grep -q . || [ ! -s "$out.name" ]; then
+    echo "Ghostscript (status $rc): $(grep -v -e '^KEY ' -e '^NAME ' -e '^TYPE ' -e '^STACK ' "$log" | grep -v '^ ' | head -4 | tr '\n' '|' | cut -c1-300)"
+    return 1
+  fi
+}
+
+# summarise_jobs NAME JOBS: like summarise, for scripts whose jobs decide
+# their own number of cases: every job ends its file with "JOB done", and
+# "SKIP label: reason" lines are shown and counted apart.
+summarise_jobs() {
+  local name=$1 jobs=$2 passed failed skipped done
+  passed=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^PASS ' || true)
+  failed=$(cat "$WORK"/results/* 2>/dev/null | sed -n 's/^FAIL \([^:]*\): .*/\1/p' |
+    LC_ALL=C sort -u | wc -l)
+  skipped=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^SKIP ' || true)
+  done=$(cat "$WORK"/results/* 2>/dev/null | grep -c '^JOB done$' || true)
+  cat "$WORK"/results/* 2>/dev/null | grep '^SKIP ' | LC_ALL=C sort || true
+  cat "$WORK"/results/* 2>/dev/null | grep '^NOTE ' | LC_ALL=C sort -u || true
+  cat "$WORK"/results/* 2>/dev/null | grep '^FAIL ' | LC_ALL=C sort || true
+  if [ "$done" -ne "$jobs" ]; then
+    echo "$name: $((jobs - done)) of $jobs jobs did not finish (crashed?)"
+    failed=$((failed + jobs - done))
+  fi
+  echo "$name: $passed passed, $failed failed, $skipped skipped"
+  [ "$failed" -eq 0 ]
 }
