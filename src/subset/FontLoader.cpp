@@ -107,10 +107,17 @@ bool IsSubrsEntry(const unsigned char* line, bool strict) {
 
 // A CharStrings line "/name L RD ": past the declared count, only such a
 // line is one more entry; anything else ends the dictionary.
+// A glyph name runs to the first PostScript white-space byte: bytes from
+// 0x80 up belong to the name (Latin-1 names such as /Aacute written as
+// /A\xe1 occur in fonts of old foundry tools).
+const unsigned char* SkipGlyphName(const unsigned char* p) {
+    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f') ++p;
+    return p;
+}
+
 bool IsCharStringsEntry(const unsigned char* line) {
     if (line[0] != '/') return false;
-    const unsigned char* p = line;
-    while (*p != 0 && !IsBlankByte(*p)) ++p;
+    const unsigned char* p = SkipGlyphName(line);
     if (*p == 0) return false;
     p = SkipWhite(p);
     if (*p < '0' || *p > '9') return false;
@@ -190,8 +197,7 @@ bool TakeCharStringsEntry(const unsigned char* line, int n) {
         return false;
     }
     const unsigned char* end = line + n;
-    const unsigned char* p = line;
-    while (*p != 0 && !IsBlankByte(*p)) ++p;
+    const unsigned char* p = SkipGlyphName(line);
     size_t nameLength = static_cast<size_t>(p - line);
     if (GlyphCount >= MaxCharStrings) {
         // Counted to the dictionary's end for the message, never stored.

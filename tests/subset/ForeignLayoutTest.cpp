@@ -420,6 +420,17 @@ TEST(ForeignLayout, GlyphNamesHoldingSlashes) {
     EXPECT_EQ(GlyphNames(r.items), (std::vector<std::string>{"/.notdef", "/a", "/b", "/c", "/a/b", "/b/c", "/a/b/c"}));
 }
 
+TEST(ForeignLayout, GlyphNamesWithBytesFromHex80Up) {
+    // Latin-1 names: such bytes are part of the name, not white space.
+    Font font = SimpleFont({"A", "A\xe9", "\xe6", "B"});
+    for (Form form : {Form::Clear, Form::Hex, Form::Pfb}) {
+        SCOPED_TRACE(FormName(form));
+        Result r = RunSubset(font, "/A\xe9/\xe6/", form);
+        ASSERT_EQ(r.run.Status, 0) << r.run.Describe();
+        EXPECT_EQ(GlyphNames(r.items), (std::vector<std::string>{"/.notdef", "/A\xe9", "/\xe6"}));
+    }
+}
+
 TEST(ForeignLayout, AskedGlyphsNotInTheFont) {
     Font font = SimpleFont({"A", "B", "a/b"});
     struct Case {
