@@ -316,7 +316,7 @@ TEST_P(CommandLine, Run)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<CliCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<CliCase>& tp) { return tp.param.Name; });
 
 // ---- option values read in the process itself --------------------------------
 

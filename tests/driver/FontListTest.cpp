@@ -381,7 +381,7 @@ TEST_P(TrialPaths, Run)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrialPaths, testing::ValuesIn(PathCases()),
-                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<PathCase>& tp) { return tp.param.Name; });
 
 // ==== messages, -u, list lines, totals, refusals, listings ============================
 
@@ -607,7 +607,7 @@ TEST_P(Batch, Run)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Batch, testing::ValuesIn(BatchCases()),
-                         [](const testing::TestParamInfo<BatchCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<BatchCase>& tp) { return tp.param.Name; });
 
 // ==== listed fonts against the same font outside a list ================================
 
@@ -667,7 +667,7 @@ TEST_P(ListedSettings, SameAsDirect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListedSettings, testing::ValuesIn(SettingCases()),
-                         [](const testing::TestParamInfo<SettingCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<SettingCase>& tp) { return tp.param.Name; });
 
 // The lowering and raising is undone after each listed font: a font given
 // after the list gets the command-line values again.

@@ -164,7 +164,7 @@ TEST_P(OutputNamesInput, RefusedAndInputIntact)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputNamesInput, testing::ValuesIn(ClashCases()),
-                         [](const testing::TestParamInfo<ClashCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<ClashCase>& tp) { return tp.param.Name; });
 
 // A file written and only then read is fine: the run reads what it wrote.
 TEST(OutputNamesInput, EarlierOutputReadAfterItIsClosed)
@@ -225,7 +225,7 @@ TEST_P(StoppedRun, TargetAsItWas)
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun,
                          testing::Values(StopCase{"Kill", SIGKILL, false}, StopCase{"Term", SIGTERM, true},
                                          StopCase{"Interrupt", SIGINT, true}, StopCase{"Hangup", SIGHUP, true}),
-                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<StopCase>& tp) { return tp.param.Name; });
 
 // Every way a run ends leaves no temporary file, and the target holds what
 // was written, as a file written in place would.
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"RefusalOfTheTarget", {"-o", "out.pfa", "-cin.txt", "-c", "out.pfa"}, 1, std::nullopt},
                     EndCase{"UndefinedList", {"-u", "out.pfa", "-I", "-f", "list.lst"}, 0, "x\n"},
                     EndCase{"Help", {"-o", "out.pfa", "-cin.txt", "--help"}, 0, InText}),
-    [](const testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<EndCase>& tp) { return tp.param.Name; });
 
 TEST(ReplacedOutput, PermissionBitsKept)
 {
@@ -482,7 +482,7 @@ TEST_P(NotType1, NamedAndSkippedInList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotType1, testing::ValuesIn(KindCases()),
-                         [](const testing::TestParamInfo<KindCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<KindCase>& tp) { return tp.param.Name; });
 
 // Alone, it ends the run with the totals, not the usage screen; it does not
 // count as the one font of a PFB output.
@@ -571,6 +571,6 @@ TEST_P(ClosedStreams, OutputFileHoldsOnlyTheFont)
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedStreams,
                          testing::Values(ClosedCase{"Stdin", {0}}, ClosedCase{"Stdout", {1}},
                                          ClosedCase{"Stderr", {2}}, ClosedCase{"All", {0, 1, 2}}),
-                         [](const testing::TestParamInfo<ClosedCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<ClosedCase>& tp) { return tp.param.Name; });
 
 }  // namespace

@@ -113,6 +113,6 @@ TEST_P(HostileFont, WalkInsideBudgetCompletesInEveryFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostileFont, testing::ValuesIn(Modes()),
-                         [](const testing::TestParamInfo<Mode>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<Mode>& tp) { return std::string(tp.param.Name); });
 
 }  // namespace

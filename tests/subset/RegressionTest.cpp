@@ -138,11 +138,11 @@ TEST_P(Regression, Input) {
         // Subset, subset the result, and once more: every pass succeeds and
         // the last two agree.
         std::string in = font;
-        for (const char* name : {"first.pfa", "second.pfa", "third.pfa"}) {
-            RunResult r = RunWith({GlyphList, "-o", "OUT", "FONT"}, in, dir.File(name));
-            ASSERT_TRUE(r.Exited()) << name << ": " << r.Describe();
-            ASSERT_EQ(r.Status, 0) << name << ": " << r.Describe();
-            in = dir.File(name);
+        for (const char* pass : {"first.pfa", "second.pfa", "third.pfa"}) {
+            RunResult r = RunWith({GlyphList, "-o", "OUT", "FONT"}, in, dir.File(pass));
+            ASSERT_TRUE(r.Exited()) << pass << ": " << r.Describe();
+            ASSERT_EQ(r.Status, 0) << pass << ": " << r.Describe();
+            in = dir.File(pass);
         }
         EXPECT_EQ(UpToTrailer(testsupport::ReadWholeFile(dir.File("second.pfa"))),
                   UpToTrailer(testsupport::ReadWholeFile(dir.File("third.pfa"))));
