@@ -40,9 +40,7 @@ int HexValue(unsigned char c) {
     return -1;
 }
 
-bool IsSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A PFB of the usual shape: text segments, binary segments, text segments,
 // the end marker.
@@ -144,13 +142,14 @@ std::string Join(const Split& s) {
             out.push_back(digits[b >> 4]);
             out.push_back(digits[b & 15]);
         }
-        if (!s.Cipher.empty() && (s.Tail.empty() || !IsSpace(static_cast<unsigned char>(s.Tail[0])))) out.push_back('\n');
+        if (!s.Cipher.empty() && (s.Tail.empty() || !IsSpace(static_cast<unsigned char>(s.Tail[0]))))
+            out.push_back('\n');
     }
     out += s.Tail;
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 size_t MutateFontInput(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
     std::minstd_rand random(seed);

@@ -10,9 +10,7 @@ namespace fuzzfixtures {
 
 namespace {
 
-std::string Text(const fixture::Bytes& b) {
-    return fixture::ToText(b);
-}
+std::string Text(const fixture::Bytes& b) { return fixture::ToText(b); }
 
 // Every structure a subset run follows: flex and hint replacement Subrs,
 // a subroutine shared by two glyphs, hint replacement through Subr 4 and
@@ -22,14 +20,14 @@ Font RichFont(const std::string& name = "Fixture") {
     font.fontName = name;
     font.comment.clear();
     font.trailerZeroLines = 2;
-    font.privateLines = {"/BlueValues [-15 0 500 515] def", "/StdVW [80] def",
-                         fixture::HintReplacementOtherSubrs()};
+    font.privateLines = {"/BlueValues [-15 0 500 515] def", "/StdVW [80] def", fixture::HintReplacementOtherSubrs()};
     font.AddStandardSubrs();
     font.AddSubr(5, Assemble("250 vmoveto -150 100 -112 130 vhcurveto 130 100 112 150 hvcurveto closepath return"));
     font.AddSubr(6, Assemble("230 60 hstem 0 80 vstem return"));
     font.AddGlyph(".notdef", Assemble("0 250 hsbw endchar"));
     font.AddGlyph("space", Assemble("0 250 hsbw endchar"));
-    font.AddGlyph("A", Assemble("10 660 hsbw 0 0 rmoveto 85 hlineto 73 190 rlineto -280 700 rlineto closepath endchar"));
+    font.AddGlyph("A",
+                  Assemble("10 660 hsbw 0 0 rmoveto 85 hlineto 73 190 rlineto -280 700 rlineto closepath endchar"));
     font.AddGlyph("B", CharString()
                            .Asm("80 620 hsbw 0 70 hstem 0 80 vstem 0 0 rmoveto 260 hlineto")
                            .Asm("4 callsubr 0 70 hstem 0 90 vstem 0 95 -70 70 -90 15 rrcurveto closepath")
@@ -37,7 +35,8 @@ Font RichFont(const std::string& name = "Fixture") {
     font.AddGlyph("acute", Assemble("110 333 hsbw 0 560 rmoveto 80 hlineto 120 160 rlineto closepath endchar"));
     font.AddGlyph("Aacute", CharString().Asm("10 660 hsbw").Seac(110, 230, 200, "A", "acute"));
     font.AddGlyph("o", Assemble("40 540 hsbw 5 callsubr endchar"));
-    font.AddGlyph("e", CharString().Asm("40 540 hsbw 0 65 hstem 0 0 rmoveto 100 hlineto")
+    font.AddGlyph("e", CharString()
+                           .Asm("40 540 hsbw 0 65 hstem 0 0 rmoveto 100 hlineto")
                            .HintReplacement(6)
                            .Asm("80 40 rmoveto -300 hlineto closepath endchar"));
     font.AddGlyph("O", Assemble("50 780 hsbw 350 vmoveto -200 150 -165 190 vhcurveto closepath endchar"));
@@ -65,7 +64,11 @@ Font EdgeFont() {
     font.AddSubr(7, Assemble("7 callsubr return"));
     font.AddGlyph("a", Assemble("40 540 hsbw 7 callsubr endchar"));
     font.AddGlyph("aacute", CharString().Asm("0 500 hsbw 0 0 0").Num(0).Num(300).Op("seac").Asm("endchar"));
-    font.AddGlyph("comma", CharString().Asm("0 250 hsbw 1 0 div").Num5(-32768).Num(-1).Op("div")
+    font.AddGlyph("comma", CharString()
+                               .Asm("0 250 hsbw 1 0 div")
+                               .Num5(-32768)
+                               .Num(-1)
+                               .Op("div")
                                .Asm("setcurrentpoint pop pop 1 100 callothersubr endchar"));
     font.AddGlyph("Adieresis", CharString().Asm("0 500 hsbw <0c 25> <02>").Raw({255, 0, 1}));
     return font;
@@ -74,7 +77,8 @@ Font EdgeFont() {
 Font EncodedFont(const std::string& name) {
     Font font = RichFont(name);
     font.standardEncoding = false;
-    font.encoding = {{32, "space"}, {65, "A"}, {66, "B"}, {79, "O"}, {101, "e"}, {111, "o"}, {194, "acute"}, {193, "Aacute"}};
+    font.encoding = {{32, "space"}, {65, "A"},  {66, "B"},      {79, "O"},
+                     {101, "e"},    {111, "o"}, {194, "acute"}, {193, "Aacute"}};
     return font;
 }
 
@@ -83,7 +87,7 @@ const char* const UnendedEncodingFont =
     "%!PS-AdobeFont-1.0: Fifth 001.000\n/FontName /Fifth def\n/Encoding 256 array\n"
     "dup 65 /A put\n/CharStrings 1 dict dup begin\nend\nmark currentfile closefile\n";
 
-}  // namespace
+}   // namespace
 
 std::vector<NamedFile> FontSeeds() {
     std::vector<NamedFile> seeds;
@@ -138,10 +142,13 @@ std::vector<NamedFile> FontSeeds() {
         // Latin Modern's form: a FontDirectory test in front, "{restore}if"
         // after cleartomark, and hint replacement whose number the glyph pushes.
         Font f = RichFont();
-        f.clearPrefix = "FontDirectory/Fixture known{/Fixture findfont dup/UniqueID known{dup/UniqueID get 5000000 eq exch/FontType get 1 eq and}{pop false}ifelse {save true}{false}ifelse}{false}ifelse\n";
+        f.clearPrefix =
+            "FontDirectory/Fixture known{/Fixture findfont dup/UniqueID known{dup/UniqueID get 5000000 eq "
+            "exch/FontType get 1 eq and}{pop false}ifelse {save true}{false}ifelse}{false}ifelse\n";
         f.afterCleartomark = "{restore}if\n";
         f.subrs[0].entries[4].body = fixture::LatinModernSubr4();
-        f.Glyph("B").body = CharString().Asm("80 620 hsbw 0 70 hstem 6 4 callsubr 0 0 rmoveto 260 hlineto closepath endchar");
+        f.Glyph("B").body =
+            CharString().Asm("80 620 hsbw 0 70 hstem 6 4 callsubr 0 0 rmoveto 260 hlineto closepath endchar");
         f.trailerZeroLines = 8;
         seeds.push_back({"lm-style.pfb", Text(fixture::WritePfb(f))});
     }
@@ -240,4 +247,4 @@ std::vector<NamedFile> OptionSeeds() {
     };
 }
 
-}  // namespace fuzzfixtures
+}   // namespace fuzzfixtures

@@ -9,7 +9,7 @@
 namespace fuzzfixtures {
 
 struct NamedFile {
-    std::string Name;    // relative path; may hold one folder ("fonts/Fourth.t1")
+    std::string Name;   // relative path; may hold one folder ("fonts/Fourth.t1")
     std::string Bytes;
 };
 
@@ -31,4 +31,4 @@ std::vector<NamedFile> OptionFolder();
 // Its inputs: arguments separated by zero bytes.
 std::vector<NamedFile> OptionSeeds();
 
-}  // namespace fuzzfixtures
+}   // namespace fuzzfixtures

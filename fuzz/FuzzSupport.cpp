@@ -22,15 +22,15 @@ void RemoveFolder() {
     if (!Folder.empty()) std::filesystem::remove_all(Folder, ignored);
 }
 
-}  // namespace
+}   // namespace
 
 const std::string& ScratchDir() {
     if (Folder.empty()) {
         struct stat st;
         const char* given = std::getenv("GLYPHCUT_FUZZ_SCRATCH");
-        std::string base = given != nullptr && *given != '\0' ? given
+        std::string base = given != nullptr && *given != '\0'                  ? given
                            : stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
-                                                                                : "/tmp";
+                                                                               : "/tmp";
         std::string pattern = base + "/glyphcut-fuzz-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -44,9 +44,7 @@ const std::string& ScratchDir() {
     return Folder;
 }
 
-std::string ScratchFile(const std::string& name) {
-    return ScratchDir() + "/" + name;
-}
+std::string ScratchFile(const std::string& name) { return ScratchDir() + "/" + name; }
 
 void SilenceStandardStreams() {
     FILE* null = std::fopen("/dev/null", "w");
@@ -59,9 +57,9 @@ void SilenceStandardStreams() {
 }
 
 void KeepPathArgumentsAbsolute(int* argc, char*** argv) {
-    static const char* const pathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                            "-merge_control_file=", "-features_dir=", "-mutation_graph_file=",
-                                            "-stop_file="};
+    static const char* const pathFlags[] = {
+        "-artifact_prefix=", "-exact_artifact_path=", "-dict=",     "-merge_control_file=",
+        "-features_dir=",    "-mutation_graph_file=", "-stop_file="};
     static std::vector<std::string> kept;
     static std::vector<char*> args;
     kept.clear();
@@ -93,9 +91,7 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
     }
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-    WriteFile(path, text.data(), text.size());
-}
+void WriteFile(const std::string& path, const std::string& text) { WriteFile(path, text.data(), text.size()); }
 
 std::string ReadFile(const std::string& path) {
     std::string bytes;
@@ -140,7 +136,8 @@ void CheckPfbStructure(const std::string& bytes, const char* what) {
         }
         if ((type != 1 && type != 2) || bytes.size() - pos < 6) break;
         uint32_t length = 0;
-        for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + 2 + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            length |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + 2 + i])) << (8 * i);
         pos += 6;
         if (bytes.size() - pos < length) break;
         pos += length;
@@ -151,4 +148,4 @@ void CheckPfbStructure(const std::string& bytes, const char* what) {
 
 const char* const GlyphListOption = "-n/A/a/Aacute/aacute/acute/B/O/o/e/space/comma/Adieresis/dieresis/";
 
-}  // namespace fuzzsupport
+}   // namespace fuzzsupport

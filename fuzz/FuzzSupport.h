@@ -45,4 +45,4 @@ void CheckPfbStructure(const std::string& bytes, const char* what);
 // and of the real fonts, with and without accents.
 extern const char* const GlyphListOption;
 
-}  // namespace fuzzsupport
+}   // namespace fuzzsupport

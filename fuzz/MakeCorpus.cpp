@@ -17,7 +17,7 @@ void WriteAll(const std::filesystem::path& folder, const std::vector<fuzzfixture
     for (const fuzzfixtures::NamedFile& f : files) fuzzsupport::WriteFile((folder / f.Name).string(), f.Bytes);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -17,7 +17,7 @@ void Fail(const char* what, int form, const char* list) {
     std::abort();
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* list = fuzzsupport::GlyphListOption + 2;

@@ -22,8 +22,8 @@ Call Subset(const uint8_t* data, size_t size) {
     size_t length = 0;
     char* messages = nullptr;
     Call c;
-    c.status = glyphcut_subset_ex(data, size, fuzzsupport::GlyphListOption + 2, GLYPHCUT_PFA, nullptr,
-                                  GLYPHCUT_VERBOSE, &out, &length, &messages);
+    c.status = glyphcut_subset_ex(data, size, fuzzsupport::GlyphListOption + 2, GLYPHCUT_PFA, nullptr, GLYPHCUT_VERBOSE,
+                                  &out, &length, &messages);
     if (out != nullptr) c.out.assign(static_cast<const char*>(out), length);
     if (messages != nullptr) c.messages = messages;
     glyphcut_free(out);
@@ -31,7 +31,7 @@ Call Subset(const uint8_t* data, size_t size) {
     return c;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Call first = Subset(data, size);

@@ -31,8 +31,8 @@ namespace {
 
 struct Reading {
     std::vector<std::string> Lines;
-    bool Clean = false;     // started after "currentfile eexec", reached the end line
-    int LenIV = 4;          // the setting in force at the end line
+    bool Clean = false;   // started after "currentfile eexec", reached the end line
+    int LenIV = 4;        // the setting in force at the end line
     // The clear part holds no byte 0x1A and does not begin with 0x80: as the
     // clear part of a PFA it reads back as it is (a PFB may carry both; in a
     // file read as text they end the file or make it a PFB).
@@ -122,12 +122,13 @@ int RunNoting(const std::vector<std::string>& args, std::string& messages) {
 // the subset may call past the later array's new end.
 bool NotStable(const std::string& messages) {
     size_t arrays = 0;
-    for (size_t at = messages.find(" in Subrs\n"); at != std::string::npos; at = messages.find(" in Subrs\n", at + 1)) ++arrays;
+    for (size_t at = messages.find(" in Subrs\n"); at != std::string::npos; at = messages.find(" in Subrs\n", at + 1))
+        ++arrays;
     return arrays > 1 || messages.find("Unexpected end of Subrs") != std::string::npos ||
            messages.find("Unexpected end of CharStrings") != std::string::npos;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string pfa = fuzzsupport::ScratchFile("out.pfa");
@@ -147,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.SegmentSafe && RunNoting({"-b", pfb, font}, messages) == 0) CompareLines(input, pfb, "whole font to PFB");
 
     if (!input.TextSafe) return 0;
-    if (RunNoting({"-v", fuzzsupport::GlyphListOption, "-o", pfa, font}, messages) != 0 || NotStable(messages)) return 0;
+    if (RunNoting({"-v", fuzzsupport::GlyphListOption, "-o", pfa, font}, messages) != 0 || NotStable(messages))
+        return 0;
     if (ReadFont(pfa).LenIV != input.LenIV) return 0;
     // Our own subset subsets again. The first pass may still change it
     // (an array cut to four positions or fewer fills unused ones with the

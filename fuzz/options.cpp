@@ -48,7 +48,7 @@ void RestoreFolder() {
     }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzsupport::KeepPathArgumentsAbsolute(argc, argv);

@@ -70,23 +70,22 @@ extern "C" {
  * with status 1. Invalid arguments (out or out_len NULL, font NULL with
  * font_len above 0, an unknown form) also give 1, with the message
  * "? Glyphcut: Invalid argument to glyphcut_subset\n". */
-GLYPHCUT_API int glyphcut_subset(const void *font, size_t font_len, const char *glyph_list, int form,
-                                 void **out, size_t *out_len, char **messages);
+GLYPHCUT_API int glyphcut_subset(const void* font, size_t font_len, const char* glyph_list, int form, void** out,
+                                 size_t* out_len, char** messages);
 
 /* glyphcut_subset with two additions: name (NULL for GLYPHCUT_DEFAULT_NAME)
  * is the file name messages give the font, as the command line names the
  * file it was given; flags is 0 or GLYPHCUT_VERBOSE. With GLYPHCUT_VERBOSE
  * the messages include the line "Totally N unused bytes in Subr arrays" the
  * command line prints after its "Totaly" line. */
-GLYPHCUT_API int glyphcut_subset_ex(const void *font, size_t font_len, const char *glyph_list, int form,
-                                    const char *name, int flags, void **out, size_t *out_len,
-                                    char **messages);
+GLYPHCUT_API int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list, int form,
+                                    const char* name, int flags, void** out, size_t* out_len, char** messages);
 
 /* Frees a buffer glyphcut_subset gave (either one); NULL is ignored. */
-GLYPHCUT_API void glyphcut_free(void *p);
+GLYPHCUT_API void glyphcut_free(void* p);
 
 /* The library's version, e.g. "1.4"; a static text. */
-GLYPHCUT_API const char *glyphcut_version(void);
+GLYPHCUT_API const char* glyphcut_version(void);
 
 #ifdef __cplusplus
 }

@@ -34,14 +34,14 @@ struct Options {
     // none: the whole font re-encoded.
     std::optional<std::vector<std::string>> glyphs;
     Form form = Form::Pfa;
-    bool verbose = false;                  // the messages of -v
-    std::string name = GLYPHCUT_DEFAULT_NAME;  // the font's file name in messages
+    bool verbose = false;                       // the messages of -v
+    std::string name = GLYPHCUT_DEFAULT_NAME;   // the font's file name in messages
 };
 
 struct Result {
-    int status = 1;           // 0 or 1, as the command line exits
-    std::string font;         // the bytes written (not a usable font where status is 1)
-    std::string messages;     // what the command line prints on standard error
+    int status = 1;         // 0 or 1, as the command line exits
+    std::string font;       // the bytes written (not a usable font where status is 1)
+    std::string messages;   // what the command line prints on standard error
     explicit operator bool() const { return status == 0; }
 };
 
@@ -62,9 +62,9 @@ inline Result Subset(const void* font, std::size_t size, const Options& options 
     std::size_t outLen = 0;
     char* messages = nullptr;
     Result r;
-    r.status = glyphcut_subset_ex(font, size, options.glyphs ? list.c_str() : nullptr,
-                                  static_cast<int>(options.form), options.name.c_str(),
-                                  options.verbose ? GLYPHCUT_VERBOSE : 0, &out, &outLen, &messages);
+    r.status =
+        glyphcut_subset_ex(font, size, options.glyphs ? list.c_str() : nullptr, static_cast<int>(options.form),
+                           options.name.c_str(), options.verbose ? GLYPHCUT_VERBOSE : 0, &out, &outLen, &messages);
     struct Release {
         void* a;
         char* b;
@@ -84,6 +84,6 @@ inline Result Subset(std::string_view font, const Options& options = {}) {
 
 inline std::string_view Version() { return glyphcut_version(); }
 
-}  // namespace glyphcut
+}   // namespace glyphcut
 
 #endif

@@ -24,16 +24,15 @@ int Refuse(void** out, size_t* outLen, char** messages, const char* text) {
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" {
 
-int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list, int form, const char* name,
-                       int flags, void** out, size_t* out_len, char** messages) {
+int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list, int form, const char* name, int flags,
+                       void** out, size_t* out_len, char** messages) {
     if (messages != nullptr) *messages = nullptr;
     if (out == nullptr || out_len == nullptr || (font == nullptr && font_len != 0) ||
-        (form != GLYPHCUT_PFA && form != GLYPHCUT_PFB && form != GLYPHCUT_CLEAR) ||
-        (flags & ~GLYPHCUT_VERBOSE) != 0) {
+        (form != GLYPHCUT_PFA && form != GLYPHCUT_PFB && form != GLYPHCUT_CLEAR) || (flags & ~GLYPHCUT_VERBOSE) != 0) {
         return Refuse(out, out_len, messages, "? Glyphcut: Invalid argument to glyphcut_subset\n");
     }
     *out = nullptr;
@@ -58,17 +57,13 @@ int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list
     }
 }
 
-int glyphcut_subset(const void* font, size_t font_len, const char* glyph_list, int form, void** out,
-                    size_t* out_len, char** messages) {
+int glyphcut_subset(const void* font, size_t font_len, const char* glyph_list, int form, void** out, size_t* out_len,
+                    char** messages) {
     return glyphcut_subset_ex(font, font_len, glyph_list, form, nullptr, 0, out, out_len, messages);
 }
 
-void glyphcut_free(void* p) {
-    std::free(p);
-}
+void glyphcut_free(void* p) { std::free(p); }
 
-const char* glyphcut_version(void) {
-    return GLYPHCUT_VERSION_TEXT;
-}
+const char* glyphcut_version(void) { return GLYPHCUT_VERSION_TEXT; }
 
-}  // extern "C"
+}   // extern "C"

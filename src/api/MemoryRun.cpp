@@ -19,9 +19,7 @@ namespace {
 // The engine's state is global: one run at a time in the whole process.
 std::mutex RunLock;
 
-void CollectMessage(const char* text, void* context) {
-    static_cast<std::string*>(context)->append(text);
-}
+void CollectMessage(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
 // An input stream over the caller's bytes: the whole font sits in the
 // buffer from the start and no file stands behind it.
@@ -48,7 +46,7 @@ void ProcessMemoryFont(const MemoryRunRequest& request) {
     if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
 }
 
-}  // namespace
+}   // namespace
 
 MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     MemoryRunResult result;
@@ -78,8 +76,7 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     } catch (const std::bad_alloc&) {
         try {
             Message("? Glyphcut: Not enought memory\n");
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
         result.Status = 1;
     }
 

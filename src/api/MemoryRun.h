@@ -16,10 +16,10 @@ struct MemoryRunRequest {
 };
 
 struct MemoryRunResult {
-    int Status = 1;                    // the command line's exit status
-    char* Out = nullptr;               // malloc'd; null when nothing was written
+    int Status = 1;        // the command line's exit status
+    char* Out = nullptr;   // malloc'd; null when nothing was written
     size_t OutLength = 0;
-    std::string Messages;              // standard error without the "Totaly" line
+    std::string Messages;   // standard error without the "Totaly" line
 };
 
 // Serialised by one process-wide lock: the engine keeps its state in

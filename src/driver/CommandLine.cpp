@@ -105,9 +105,7 @@ int EndWithText(void (*print)(FILE*)) {
     return 0;
 }
 
-void PrintVersion(FILE* to) {
-    std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION_TEXT);
-}
+void PrintVersion(FILE* to) { std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION_TEXT); }
 
 // A long option: "--name" or "--name=value". Act gets the value (null when
 // none was given) and returns -1 for the walk to go on, or the exit status
@@ -157,54 +155,54 @@ int Walk(int argc, char** argv) {
             Fatal("? Glyphcut: Missing file name after '%s'\n", arg);
         };
         switch (letter) {
-        case 'V':
-            Verbose = 1;
-            break;
-        case 'T':
-            Trace = 1;
-            break;
-        case 'O':
-            FontOutput = OpenOutputOption(fileValue(), "w", "? Can't create file: '%s'\n");
-            break;
-        case 'A':
-            FontOutput = OpenOutputOption(fileValue(), "a", "? Can't open for append file: '%s'\n");
-            break;
-        case 'B':
-            FontOutput = OpenOutputOption(fileValue(), "wb", "? Can't create file: '%s'\n");
-            BinaryOutput = 1;
-            break;
-        case 'C':
-            CopyToOutput(fileValue());
-            break;
-        case 'N':
-            GlyphList = attached;
-            GlyphListSet = true;
-            break;
-        case 'F': {
-            const char* name = *attached != '\0' ? attached : (i + 1 < argc ? argv[++i] : "-");
-            RunFontList(name);
-            break;
-        }
-        case 'M':
-            LoadFontMap(fileValue());
-            break;
-        case 'I':
-            SearchPath = attached;
-            break;
-        case 'U':
-            UndefinedFontListName = fileValue();
-            UndefinedFontListNamed = true;
-            break;
-        case 'E':
-            EncodingSharing = ReadDecimal16(attached);
-            break;
-        case 'X':
-            EexecOutput = ReadDecimal16(attached);
-            break;
-        case 'Z':
-            return RunFontNameListing(attached, i + 1, argc, argv);
-        default:
-            Fatal("? Glyphcut: Unknown option '%s'\n", arg);
+            case 'V':
+                Verbose = 1;
+                break;
+            case 'T':
+                Trace = 1;
+                break;
+            case 'O':
+                FontOutput = OpenOutputOption(fileValue(), "w", "? Can't create file: '%s'\n");
+                break;
+            case 'A':
+                FontOutput = OpenOutputOption(fileValue(), "a", "? Can't open for append file: '%s'\n");
+                break;
+            case 'B':
+                FontOutput = OpenOutputOption(fileValue(), "wb", "? Can't create file: '%s'\n");
+                BinaryOutput = 1;
+                break;
+            case 'C':
+                CopyToOutput(fileValue());
+                break;
+            case 'N':
+                GlyphList = attached;
+                GlyphListSet = true;
+                break;
+            case 'F': {
+                const char* name = *attached != '\0' ? attached : (i + 1 < argc ? argv[++i] : "-");
+                RunFontList(name);
+                break;
+            }
+            case 'M':
+                LoadFontMap(fileValue());
+                break;
+            case 'I':
+                SearchPath = attached;
+                break;
+            case 'U':
+                UndefinedFontListName = fileValue();
+                UndefinedFontListNamed = true;
+                break;
+            case 'E':
+                EncodingSharing = ReadDecimal16(attached);
+                break;
+            case 'X':
+                EexecOutput = ReadDecimal16(attached);
+                break;
+            case 'Z':
+                return RunFontNameListing(attached, i + 1, argc, argv);
+            default:
+                Fatal("? Glyphcut: Unknown option '%s'\n", arg);
         }
     }
     // A run whose only fonts were refused (not Type 1 fonts) has done
@@ -220,7 +218,7 @@ int Walk(int argc, char** argv) {
     return RunStatus;
 }
 
-}  // namespace
+}   // namespace
 
 void RefuseInputAsOutput(const char* name) {
     if (PathIsRunInput(name)) Fatal("? Glyphcut: '%s' is the output file\n", name);

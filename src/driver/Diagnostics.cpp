@@ -25,7 +25,7 @@ void Emit(const char* format, va_list args) {
     Sink(text.c_str(), SinkContext);
 }
 
-}  // namespace
+}   // namespace
 
 void SetMessageSink(MessageSink sink, void* context) {
     Sink = sink;

@@ -94,7 +94,7 @@ void RecordMissingFont(const std::string& fileName) {
     if (UndefinedFontList != nullptr) OutPrintf(UndefinedFontList, "%s\n", fileName.c_str());
 }
 
-}  // namespace
+}   // namespace
 
 std::string JoinTrialPath(const std::string& entry, const std::string& fileName) {
     std::string path = entry;
@@ -108,9 +108,7 @@ std::string JoinTrialPath(const std::string& entry, const std::string& fileName)
     return path;
 }
 
-InStream* OpenTrialPath(const std::string& path) {
-    return TryOpen(path) ? FontInput : nullptr;
-}
+InStream* OpenTrialPath(const std::string& path) { return TryOpen(path) ? FontInput : nullptr; }
 
 void FindFontFile(const std::string& fontName, const std::string& fileName, std::string& openedPath) {
     FontInput = nullptr;
@@ -188,7 +186,9 @@ void LoadFontMap(const char* name) {
     std::string line;
     while (StreamReadLine(map, line)) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());
-        auto skipBlanks = [&]() { while (IsBlankByte(*p)) ++p; };
+        auto skipBlanks = [&]() {
+            while (IsBlankByte(*p)) ++p;
+        };
         // A run of characters up to a blank, the end, or (in parentheses) ")".
         auto takeRun = [&](bool parenthesised) {
             const unsigned char* start = p;

@@ -41,7 +41,7 @@ void RemoveTemporariesOnSignals() {
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     OpenClosedStandardStreams();

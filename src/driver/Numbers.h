@@ -10,6 +10,4 @@ int16_t ReadDecimal16(const char* text);
 // A byte of text taken as a signed 8-bit value is white space when it is not
 // zero and at most 32: the blank, the control characters, every byte from
 // 0x80 up.
-inline bool IsBlankByte(unsigned char c) {
-    return c != 0 && static_cast<signed char>(c) <= 32;
-}
+inline bool IsBlankByte(unsigned char c) { return c != 0 && static_cast<signed char>(c) <= 32; }

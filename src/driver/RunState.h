@@ -21,10 +21,10 @@ extern int16_t EexecOutput;
 extern int16_t BinaryOutput;
 
 extern InStream* FontInput;
-extern std::string FontInputName;      // the name the current font was opened by
+extern std::string FontInputName;   // the name the current font was opened by
 extern OutStream* FontOutput;
 
-extern bool GlyphListSet;              // a glyph list is in force
+extern bool GlyphListSet;   // a glyph list is in force
 extern std::string GlyphList;
 
 extern std::string SearchPath;

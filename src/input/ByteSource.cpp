@@ -17,13 +17,9 @@ namespace {
 // decided at its first byte.
 bool PfaSectionPending = false;
 
-inline bool IsCWhiteSpace(int c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
+inline bool IsCWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-inline bool IsHexDigit(int c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+inline bool IsHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // Decides the form of a PFA eexec section: white space after the line end
 // is skipped; four hexadecimal digits mean a hexadecimal section, anything
@@ -50,9 +46,7 @@ void DecidePfaSection() {
     }
 }
 
-inline int NextByte() {
-    return StreamGetByte(FontInput);
-}
+inline int NextByte() { return StreamGetByte(FontInput); }
 
 // The four length bytes of a segment header, little-endian, into
 // PfbBytesLeft; false when the file ends among them.
@@ -67,7 +61,7 @@ bool ReadSegmentLength() {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // The mode is switched on the bytes already read, never by opening the path
 // again: a pipe, a FIFO or /dev/stdin cannot give its first bytes twice.

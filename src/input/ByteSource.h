@@ -8,10 +8,10 @@
 #include "input/Stream.h"
 
 extern bool AtFirstByte;
-extern int16_t PfbSegmentType;     // 0 not PFB, 1 text segment, 2 binary segment
+extern int16_t PfbSegmentType;   // 0 not PFB, 1 text segment, 2 binary segment
 extern uint32_t PfbBytesLeft;
-extern int16_t PfaState;           // 0 not PFA, 1 clear part, 2 hexadecimal part, 3 binary part
-extern int EexecMatchPos;          // 0..18
+extern int16_t PfaState;    // 0 not PFA, 1 clear part, 2 hexadecimal part, 3 binary part
+extern int EexecMatchPos;   // 0..18
 // In a PFB, the delimiter after "currentfile eexec" may be followed by more
 // white space (the LF of a CR LF pair, a line end after a blank); the white
 // space left in the text segment after the completed pattern is not the

@@ -12,7 +12,7 @@ bool IsPostScriptSpace(unsigned char c) {
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-}  // namespace
+}   // namespace
 
 FontKind PeekFontKind(InStream* s) {
     unsigned char head[LookLength];
@@ -43,16 +43,26 @@ FontKind PeekFontKind(InStream* s) {
 
 const char* FontKindName(FontKind kind) {
     switch (kind) {
-    case FontKind::Type1: return "Type 1 font";
-    case FontKind::Empty: return "empty file";
-    case FontKind::OpenType: return "OpenType font";
-    case FontKind::TrueType: return "TrueType font";
-    case FontKind::TrueTypeCollection: return "TrueType collection";
-    case FontKind::BareCff: return "bare CFF font";
-    case FontKind::Woff: return "WOFF font";
-    case FontKind::Woff2: return "WOFF2 font";
-    case FontKind::Pdf: return "PDF file";
-    case FontKind::Other: break;
+        case FontKind::Type1:
+            return "Type 1 font";
+        case FontKind::Empty:
+            return "empty file";
+        case FontKind::OpenType:
+            return "OpenType font";
+        case FontKind::TrueType:
+            return "TrueType font";
+        case FontKind::TrueTypeCollection:
+            return "TrueType collection";
+        case FontKind::BareCff:
+            return "bare CFF font";
+        case FontKind::Woff:
+            return "WOFF font";
+        case FontKind::Woff2:
+            return "WOFF2 font";
+        case FontKind::Pdf:
+            return "PDF file";
+        case FontKind::Other:
+            break;
     }
     return "no PFB header or %! at its start";
 }

@@ -11,10 +11,10 @@
 enum class FontKind {
     Type1,
     Empty,
-    OpenType,              // an sfnt with CFF outlines ("OTTO")
-    TrueType,              // an sfnt with TrueType outlines
+    OpenType,   // an sfnt with CFF outlines ("OTTO")
+    TrueType,   // an sfnt with TrueType outlines
     TrueTypeCollection,
-    BareCff,               // a CFF or CFF2 font program without a wrapper
+    BareCff,   // a CFF or CFF2 font program without a wrapper
     Woff,
     Woff2,
     Pdf,

@@ -30,7 +30,7 @@ std::deque<std::string> PendingLines;
 
 void ForgetPendingLines() { PendingLines.clear(); }
 
-}  // namespace
+}   // namespace
 
 unsigned char* LineBuffer = LineStorage.data();
 int LineLength = 0;
@@ -126,7 +126,7 @@ void ReadBody(unsigned char* out, size_t n) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -217,7 +217,7 @@ size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNum
     return n;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -331,7 +331,7 @@ int NextLine() {
     return LineLength;
 }
 
-}  // namespace
+}   // namespace
 
 int ReadLine() {
     int n = NextLine();

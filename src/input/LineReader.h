@@ -5,9 +5,9 @@
 
 #include "input/ByteSource.h"
 
-constexpr int LineLimit = 4096;           // plain bytes of one line read
+constexpr int LineLimit = 4096;   // plain bytes of one line read
 
-extern unsigned char* LineBuffer;         // the line last read, then a zero byte
+extern unsigned char* LineBuffer;   // the line last read, then a zero byte
 extern int LineLength;
 extern bool Decrypting;
 extern uint16_t EexecInputKey;

@@ -38,7 +38,7 @@ void KeepBuffer(InStream* s) {
     if (SpareBuffers.size() < 4) SpareBuffers.push_back(std::move(s->Buffer));
 }
 
-}  // namespace
+}   // namespace
 
 InStream* OpenInStream(const char* path, bool textMode) {
     FILE* f = std::fopen(path, "rb");
@@ -198,9 +198,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 // The names of open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
 // write into whatever the descriptor holds, in place.
-bool NamesDescriptor(const std::string& path) {
-    return StartsWith(path, "/proc/") || StartsWith(path, "/dev/fd/");
-}
+bool NamesDescriptor(const std::string& path) { return StartsWith(path, "/proc/") || StartsWith(path, "/dev/fd/"); }
 
 // Follows the symbolic links at the end of path, so that a link stays a
 // link and the file it names is replaced. False when the chain reaches the
@@ -224,13 +222,13 @@ bool FollowLinks(std::string& path) {
         }
         path = next;
     }
-    return true;    // a loop of links: the open reports it
+    return true;   // a loop of links: the open reports it
 }
 
 // The list of open outputs is read by RemoveTemporaryOutputs from a signal
 // handler: it changes only while the signals are blocked.
 class SignalBlock {
-public:
+  public:
     SignalBlock() {
         sigset_t all;
         sigfillset(&all);
@@ -240,7 +238,7 @@ public:
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 
-private:
+  private:
     sigset_t saved_;
 };
 
@@ -292,7 +290,7 @@ bool PutInPlace(OutStream* s) {
     return ok;
 }
 
-}  // namespace
+}   // namespace
 
 OutStream* OpenOutStream(const char* path, const char* mode) {
     std::string target = path;

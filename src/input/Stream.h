@@ -9,11 +9,11 @@
 
 struct InStream {
     FILE* File = nullptr;
-    std::string Name;           // the path it was opened by; "-" for standard input
+    std::string Name;   // the path it was opened by; "-" for standard input
     bool IsStdin = false;
     bool TextMode = false;
-    bool SawEof = false;        // the file has no more bytes to give
-    bool TextEnd = false;       // text mode met a byte 0x1A
+    bool SawEof = false;    // the file has no more bytes to give
+    bool TextEnd = false;   // text mode met a byte 0x1A
     std::vector<unsigned char> Buffer;
     size_t Pos = 0;
     size_t Len = 0;
@@ -24,9 +24,10 @@ InStream* OpenInStream(const char* path, bool textMode);   // null when it canno
 InStream* StdinStream();                                   // the one stream for standard input
 void CloseInStream(InStream* s);                           // standard input is never closed
 void ResetStdinStream();
-void CloseAllInStreams();                                   // every stream still open (after a fatal error)                                   // forget buffered standard input (between runs)
+void CloseAllInStreams();   // every stream still open (after a fatal error)                                   // forget
+                            // buffered standard input (between runs)
 
-bool RefillInStream(InStream* s);                          // false at the end of the file
+bool RefillInStream(InStream* s);   // false at the end of the file
 
 // The next raw byte, no text-mode conversion; -1 at the end of the file.
 inline int RawGetByte(InStream* s) {
@@ -63,16 +64,16 @@ constexpr size_t OutBufferSize = 1 << 16;
 // and two runs writing one file leave one of their files whole.
 struct OutStream {
     FILE* File = nullptr;
-    std::string Name;           // as given on the command line; "-" for standard output
+    std::string Name;   // as given on the command line; "-" for standard output
     bool IsStdout = false;
     bool Closed = false;
-    std::string TempPath;       // nonempty: the file written, renamed over TargetPath at close
-    std::string TargetPath;     // the file replaced, symbolic links followed
-    bool HasTarget = false;     // the target is a regular file of known identity
+    std::string TempPath;     // nonempty: the file written, renamed over TargetPath at close
+    std::string TargetPath;   // the file replaced, symbolic links followed
+    bool HasTarget = false;   // the target is a regular file of known identity
     unsigned long long TargetDevice = 0;
     unsigned long long TargetInode = 0;
-    unsigned long long Drained = 0; // bytes handed to the file so far
-    unsigned char* Ptr = nullptr;   // next free byte of Buffer
+    unsigned long long Drained = 0;   // bytes handed to the file so far
+    unsigned char* Ptr = nullptr;     // next free byte of Buffer
     unsigned char* End = nullptr;
     unsigned char Buffer[OutBufferSize];
 };

@@ -28,7 +28,7 @@ void* HeapAllocate(size_t size) {
     return p;
 }
 
-}  // namespace
+}   // namespace
 
 void* fAlloc(size_t size) {
     void* p = HeapAllocate(size);

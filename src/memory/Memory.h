@@ -10,12 +10,12 @@
 constexpr int TrackBlockSlots = 128;
 
 struct TrackBlock {
-    TrackBlock* Next;                 // the next older block
+    TrackBlock* Next;   // the next older block
     void* Slots[TrackBlockSlots];
 };
 
-extern TrackBlock* TrackChain;        // newest block, or null
-extern int16_t TrackSlotsUsed;        // filled slots of the newest block
+extern TrackBlock* TrackChain;   // newest block, or null
+extern int16_t TrackSlotsUsed;   // filled slots of the newest block
 
 void* fAlloc(size_t size);
 char* fStrDup(const char* s);

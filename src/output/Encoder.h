@@ -11,7 +11,7 @@ constexpr int SegmentCapacity = 32000;
 
 extern int16_t EexecActive;
 extern uint16_t EexecOutputKey;
-extern int16_t SegmentLength;       // -1: no segment open
+extern int16_t SegmentLength;   // -1: no segment open
 extern int16_t SegmentType;
 extern int16_t HexColumn;
 extern unsigned char SegmentBuffer[SegmentCapacity];
@@ -36,7 +36,7 @@ struct HexPairTable {
 };
 inline constexpr HexPairTable HexPairs{};
 
-void ResetEncoder();                 // program start state
+void ResetEncoder();   // program start state
 void EmitSegmentByte(int b);
 
 inline uint8_t EexecEncryptByte(int p) {

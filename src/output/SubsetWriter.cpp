@@ -136,7 +136,7 @@ void EmitCharStrings() {
     }
 }
 
-}  // namespace
+}   // namespace
 
 void EmitPoolLines(int first, int last) {
     for (int i = first; i < last; ++i) EmitPoolLine(i);
@@ -199,8 +199,8 @@ void WriteSubsetFont() {
     // it stands and its kept entries follow it, whatever order the headers
     // come in.
     for (int i = 0; i < LineCount && !OverBound; ++i) {
-        bool header = (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) || (SubrsHeaderSeen && i == SubrsHeaderLine) ||
-                      i == CharStringsHeaderLine;
+        bool header = (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) ||
+                      (SubrsHeaderSeen && i == SubrsHeaderLine) || i == CharStringsHeaderLine;
         if (i == 0 && header && EexecOutput == 0) EmitString("mark %%\n");
         if (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) {
             EmitSubrsArray(FirstSubrTable, FirstSubrCount, i, FirstSubrsCountAt);

@@ -210,81 +210,97 @@ void Walk(const unsigned char* data, int length) {
         }
         if (Trace) Message("[%d]", v);
         switch (v) {
-        case 1: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
-        case 13: case 14: case 15: case 21: case 22: case 30: case 31:
-            OperandCount = 0;
-            break;
-        case 10:
-            CallSubr();
-            break;
-        case 11:
-            CharStringKey = saved;
-            return;
-        case 12: {
-            if (pos >= length) {
-                Damaged();
-                CharStringKey = saved;
-                return;
-            }
-            int x = next();
-            if (Trace) Message("[%d]", x);
-            switch (x) {
-            case 0: case 1: case 2: case 7:
+            case 1:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+            case 13:
+            case 14:
+            case 15:
+            case 21:
+            case 22:
+            case 30:
+            case 31:
                 OperandCount = 0;
                 break;
-            case 6:
-                Seac();
+            case 10:
+                CallSubr();
                 break;
+            case 11:
+                CharStringKey = saved;
+                return;
             case 12: {
-                int b = Pop();
-                int a = Pop();
-                if (b == 0) {
+                if (pos >= length) {
                     Damaged();
-                    Push(0);
-                } else if (a == -32768 && b == -1) {
-                    Damaged();
-                    Push(-32768);
-                } else {
-                    Push(a / b);
+                    CharStringKey = saved;
+                    return;
+                }
+                int x = next();
+                if (Trace) Message("[%d]", x);
+                switch (x) {
+                    case 0:
+                    case 1:
+                    case 2:
+                    case 7:
+                        OperandCount = 0;
+                        break;
+                    case 6:
+                        Seac();
+                        break;
+                    case 12: {
+                        int b = Pop();
+                        int a = Pop();
+                        if (b == 0) {
+                            Damaged();
+                            Push(0);
+                        } else if (a == -32768 && b == -1) {
+                            Damaged();
+                            Push(-32768);
+                        } else {
+                            Push(a / b);
+                        }
+                        break;
+                    }
+                    case 16:
+                        CallOtherSubr();
+                        break;
+                    case 17:
+                        if (OtherSubrCount <= 0) {
+                            OtherSubrCount = 0;
+                            Damaged();
+                            Push(0);
+                        } else {
+                            --OtherSubrCount;
+                            Push(OtherSubrStack[OtherSubrCount]);
+                        }
+                        break;
+                    case 33:
+                        if (OperandCount < 2) {
+                            Damaged();
+                            OperandCount = 0;
+                        } else {
+                            OperandCount = static_cast<int16_t>(OperandCount - 2);
+                        }
+                        break;
+                    default:
+                        Message("UNKNOWN_12_%d", x);
+                        break;
                 }
                 break;
             }
-            case 16:
-                CallOtherSubr();
-                break;
-            case 17:
-                if (OtherSubrCount <= 0) {
-                    OtherSubrCount = 0;
-                    Damaged();
-                    Push(0);
-                } else {
-                    --OtherSubrCount;
-                    Push(OtherSubrStack[OtherSubrCount]);
-                }
-                break;
-            case 33:
-                if (OperandCount < 2) {
-                    Damaged();
-                    OperandCount = 0;
-                } else {
-                    OperandCount = static_cast<int16_t>(OperandCount - 2);
-                }
-                break;
             default:
-                Message("UNKNOWN_12_%d", x);
+                Message("UNKNOWN_%d", v);
                 break;
-            }
-            break;
-        }
-        default:
-            Message("UNKNOWN_%d", v);
-            break;
         }
     }
     CharStringKey = saved;
 }
 
-}  // namespace
+}   // namespace
 
 void WalkCharString(const unsigned char* data, int length) {
     ActiveSubrSize = SubrTable != nullptr ? SubrCount : 0;

@@ -23,12 +23,12 @@ extern int16_t OperandCount;
 extern int16_t OtherSubrStack[OtherSubrStackSize];
 extern int16_t OtherSubrCount;
 
-extern long WalkedBytes;             // bytes interpreted so far in this font
-extern bool WalkDamaged;             // a damaged-charstring report was made for this glyph
-extern bool WalkTooDeep;             // a nesting report was made for this glyph
-extern const char* WalkGlyph;        // the chosen glyph being walked, for reports
+extern long WalkedBytes;        // bytes interpreted so far in this font
+extern bool WalkDamaged;        // a damaged-charstring report was made for this glyph
+extern bool WalkTooDeep;        // a nesting report was made for this glyph
+extern const char* WalkGlyph;   // the chosen glyph being walked, for reports
 
 void BuildStandardEncodingIndex();
 void WalkCharString(const unsigned char* data, int length);
-void ResetWalker();                  // program start state
-void BeginFontWalks();               // before the first walk of a font
+void ResetWalker();      // program start state
+void BeginFontWalks();   // before the first walk of a font

@@ -38,7 +38,7 @@ bool SameVector(const EncodingCacheEntry& entry) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void ResetEncodingSharing() {
     EncodingLineCount = 0;
@@ -51,9 +51,7 @@ void BeginEncodingCapture(const char* line) {
     EncodingLineCount = 1;
 }
 
-void AbandonEncodingCapture() {
-    ReleaseCapturedLines();
-}
+void AbandonEncodingCapture() { ReleaseCapturedLines(); }
 
 int16_t ContinueEncodingCapture(const char* line) {
     if (EncodingLineCount >= EncodingLineLimit) Fatal("? Glyphcut: Too long encoding\n");
@@ -93,7 +91,8 @@ const char* ShareEncoding() {
             Message("Too many different encodings...\n");
         }
         // Written straight to the output, ahead of the font that uses it.
-        for (int i = 0; i < EncodingLineCount; ++i) OutWrite(FontOutput, EncodingLines[i], std::strlen(EncodingLines[i]));
+        for (int i = 0; i < EncodingLineCount; ++i)
+            OutWrite(FontOutput, EncodingLines[i], std::strlen(EncodingLines[i]));
         OutPrintf(FontOutput, "/GlyphcutEncoding-%d Encoding def\n", index);
         if (registered) {
             EncodingLineCount = 0;

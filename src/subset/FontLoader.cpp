@@ -47,8 +47,8 @@ bool EncodingCapture = false;
 namespace {
 
 bool MoreThanTwoReported = false;
-int CharStringCapacity = 0;     // entries the table has room for
-long ExtraCharStrings = 0;      // entries beyond MaxCharStrings, counted only
+int CharStringCapacity = 0;   // entries the table has room for
+long ExtraCharStrings = 0;    // entries beyond MaxCharStrings, counted only
 
 void CloseCharStrings();
 
@@ -62,13 +62,9 @@ const unsigned char* SkipDigits(const unsigned char* p) {
     return p;
 }
 
-const char* Text(const unsigned char* p) {
-    return reinterpret_cast<const char*>(p);
-}
+const char* Text(const unsigned char* p) { return reinterpret_cast<const char*>(p); }
 
-[[noreturn]] void BadEntry(const unsigned char* p) {
-    Fatal("Bad CharString: %s", Text(p));
-}
+[[noreturn]] void BadEntry(const unsigned char* p) { Fatal("Bad CharString: %s", Text(p)); }
 
 // The length, the marker token and the body of an entry; p is at the length.
 // Returns the body's start and leaves p after the body.
@@ -238,13 +234,9 @@ bool TakeCharStringsEntry(const unsigned char* line, int n) {
 
 // An array or dictionary size: optional sign and digits, the value as it is
 // (held at LONG_MAX or LONG_MIN when longer). The caller has seen a digit.
-long ReadSize(const char* at) {
-    return std::strtol(at, nullptr, 10);
-}
+long ReadSize(const char* at) { return std::strtol(at, nullptr, 10); }
 
-[[noreturn]] void InvalidSize(long count) {
-    Fatal("? Glyphcut: Invalid array size %ld\n", count);
-}
+[[noreturn]] void InvalidSize(long count) { Fatal("? Glyphcut: Invalid array size %ld\n", count); }
 
 // The count of a header at text[offset] (its first digit or sign); the line
 // is the one about to be pooled.
@@ -406,7 +398,7 @@ void FillUndefinedSubrs(SubrEntry* table, int count) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 void ResetMarkerTokens() {
     std::strcpy(RDToken, "RD");

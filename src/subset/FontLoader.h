@@ -30,8 +30,8 @@ extern SubrEntry* SubrTable;
 extern int16_t SubrCount;
 extern int16_t SubrsHeaderLine;
 extern int16_t SubrsPending;
-extern int SubrsCountAt;                // where the count stands in the header line
-extern bool SubrsOpen;                  // entries are being read
+extern int SubrsCountAt;   // where the count stands in the header line
+extern bool SubrsOpen;     // entries are being read
 extern SubrEntry* FirstSubrTable;
 extern int16_t FirstSubrCount;
 extern int16_t FirstSubrsHeaderLine;
@@ -40,7 +40,7 @@ extern bool FirstSubrsHeaderSeen;
 
 extern CharStringEntry* CharStringTable;
 extern int16_t GlyphCount;
-extern long CharStringsPending;         // entries the declared size still expects
+extern long CharStringsPending;   // entries the declared size still expects
 extern int16_t CharStringsHeaderLine;
 extern int CharStringsCountAt;
 extern bool CharStringsOpen;
@@ -53,11 +53,11 @@ extern char NDToken[14];
 
 extern bool EncodingCapture;
 
-void ResetMarkerTokens();            // program start values
+void ResetMarkerTokens();   // program start values
 int SubsetFont(const char* glyphList);
 void LoadFont();
 void PoolAddLine(const char* line);
 void PoolAddBytes(const unsigned char* line, int length);
 // The smallest valid subroutine, for positions that hold no body of their own.
 void GiveMinimalBody(SubrEntry* entry);
-int MinimalBodyLength();                 // its length in bytes
+int MinimalBodyLength();   // its length in bytes

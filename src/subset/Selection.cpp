@@ -56,7 +56,7 @@ void CompactArray(SubrEntry* table, int16_t& count) {
     count = static_cast<int16_t>(kept);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -76,7 +76,7 @@ void ForEachListedName(const char* list, Visit visit) {
 // Finds every pattern of a set in one pass over a text (Aho-Corasick): the
 // time is linear in the text and the patterns together.
 class PatternSet {
-public:
+  public:
     explicit PatternSet(const std::vector<std::string>& patterns) : Found(patterns.size(), false) {
         NewNode();
         for (size_t i = 0; i < patterns.size(); ++i) {
@@ -108,7 +108,8 @@ public:
                 }
                 int link = next >= 0 && next != child ? next : 0;
                 Fail[static_cast<size_t>(child)] = link;
-                Output[static_cast<size_t>(child)] = Ends[static_cast<size_t>(link)] ? link : Output[static_cast<size_t>(link)];
+                Output[static_cast<size_t>(child)] =
+                    Ends[static_cast<size_t>(link)] ? link : Output[static_cast<size_t>(link)];
                 queue.push_back(child);
             }
         }
@@ -136,7 +137,7 @@ public:
 
     std::vector<bool> Found;   // per pattern, after Scan
 
-private:
+  private:
     static uint64_t Key(int node, unsigned char c) { return (static_cast<uint64_t>(node) << 8) | c; }
 
     int Child(int node, unsigned char c) const {
@@ -222,7 +223,7 @@ void ReportMissingGlyphs(const char* list, const std::vector<bool>& chosen) {
     Message("? Glyphcut: Not in font '%s': %s/\n", FontInputName.c_str(), missing.c_str());
 }
 
-}  // namespace
+}   // namespace
 
 void SelectGlyphs(const char* glyphList) {
     for (int i = 0; i < SubrCount; ++i) SubrTable[i].Used = 0;

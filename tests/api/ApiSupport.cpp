@@ -67,4 +67,4 @@ void ExpectSame(const Outcome& api, const Outcome& cli, const std::string& label
     EXPECT_EQ(api.messagesNull, api.messages.empty()) << label;
 }
 
-}  // namespace apitest
+}   // namespace apitest

@@ -20,16 +20,18 @@ struct Outcome {
 
 inline const char* FormName(int form) {
     switch (form) {
-    case GLYPHCUT_PFA: return "pfa";
-    case GLYPHCUT_PFB: return "pfb";
-    case GLYPHCUT_CLEAR: return "clear";
+        case GLYPHCUT_PFA:
+            return "pfa";
+        case GLYPHCUT_PFB:
+            return "pfb";
+        case GLYPHCUT_CLEAR:
+            return "clear";
     }
     return "?";
 }
 
 // glyphcut_subset_ex on the bytes; name null: glyphcut_subset.
-Outcome CallApi(const std::string& font, const char* list, int form, const char* name = nullptr,
-                int flags = 0);
+Outcome CallApi(const std::string& font, const char* list, int form, const char* name = nullptr, int flags = 0);
 
 // The command line on the same bytes written to a file: [-v] [-x0]
 // [-n<list>] {-o|-b} OUT FONT. Its messages lose the "Totaly" line, and the
@@ -40,4 +42,4 @@ Outcome RunCommandLine(const std::string& font, const char* list, int form, bool
 // Adds a failure naming label where the two differ.
 void ExpectSame(const Outcome& api, const Outcome& cli, const std::string& label);
 
-}  // namespace apitest
+}   // namespace apitest

@@ -183,10 +183,9 @@ TEST(Api, InvalidArgumentsAreRefused) {
         {"no out", font.data(), font.size(), GLYPHCUT_PFA, 0, true},
     };
     for (const Case& c : cases) {
-        int rc = c.noOut ? glyphcut_subset_ex(c.font, c.length, "/A/", c.form, nullptr, c.flags, nullptr, &len,
-                                              &messages)
-                         : glyphcut_subset_ex(c.font, c.length, "/A/", c.form, nullptr, c.flags, &out, &len,
-                                              &messages);
+        int rc = c.noOut
+                     ? glyphcut_subset_ex(c.font, c.length, "/A/", c.form, nullptr, c.flags, nullptr, &len, &messages)
+                     : glyphcut_subset_ex(c.font, c.length, "/A/", c.form, nullptr, c.flags, &out, &len, &messages);
         EXPECT_EQ(rc, 1) << c.label;
         ASSERT_NE(messages, nullptr) << c.label;
         EXPECT_EQ(std::string(messages), refusal) << c.label;
@@ -275,4 +274,4 @@ TEST(ApiThreads, EightThreadsAgreeWithOneAtATime) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -58,4 +58,4 @@ std::string FontTestName(const testing::TestParamInfo<RealFont>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, RealFontApi, testing::ValuesIn(kSample), FontTestName);
 
-}  // namespace
+}   // namespace

@@ -17,8 +17,8 @@
 #include "driver/CommandLine.h"
 #include "driver/RunState.h"
 
-using testsupport::Printable;
 using testsupport::FileCheck;
+using testsupport::Printable;
 using testsupport::RunGlyphcut;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -46,7 +46,7 @@ struct Fixture {
     const std::string* Content;
 };
 const Fixture Fixtures[] = {
-    {"in.txt", &InText},   {"two.txt", &TwoText},   {"old.ps", &OldText},
+    {"in.txt", &InText},     {"two.txt", &TwoText},  {"old.ps", &OldText},
     {"long.txt", &LongText}, {"font.ps", &FontText}, {"plain.ps", &PlainText},
 };
 const std::string EmptyText;
@@ -55,8 +55,7 @@ const std::string EmptyText;
 
 const std::string DefaultPath = ".;C:\\PSFONTS;C:\\GS;C:\\GS\\FONTS";
 
-std::string Usage(const std::string& searchPath)
-{
+std::string Usage(const std::string& searchPath) {
     return "Glyphcut -- cuts Type 1 fonts down to the glyphs a document needs, by the Glyphcut developers\n"
            "Shortly called Glyphcut, Version 1.4/MS-DOS, Revision Date 7-Jan-1995\n"
            "Distributed under the MIT License; see LICENSE.\n"
@@ -74,7 +73,9 @@ std::string Usage(const std::string& searchPath)
            "    -f<file>  - Process font list from file.\n"
            "    -m<file>  - Font mapping file (used with -f)\n"
            "    -I<path>  - Font search path (used with -f)\n"
-           "                Default='" + searchPath + "'\n"
+           "                Default='" +
+           searchPath +
+           "'\n"
            "    -u<file>  - File for put list of undefined fonts (used with -f)\n"
            "    -e#       - Encoding optimization flag...\n"
            "    -x#       - output eexec using flag...\n"
@@ -106,13 +107,12 @@ struct CliCase {
     int Status;
     std::vector<FileCheck> Files = {};
     std::optional<std::string> Stdin = std::nullopt;
-    bool StdoutFull = false;              // standard output is /dev/full
+    bool StdoutFull = false;   // standard output is /dev/full
     Needs Need = Needs::Walk;
-    std::vector<FileCheck> Setup = {};    // extra files made before the run
+    std::vector<FileCheck> Setup = {};   // extra files made before the run
 };
 
-std::vector<CliCase> Cases()
-{
+std::vector<CliCase> Cases() {
     std::vector<CliCase> c = {
         // The end of the walk with nothing processed: the usage screen, status 1.
         {"NoArguments", {}, "", Usage(DefaultPath), 1},
@@ -120,40 +120,92 @@ std::vector<CliCase> Cases()
         {"NumbersAndListsOnly", {"-e", "-E5", "-x", "-X-3", "-x abc", "-n/A/B/", "-N"}, "", Usage(DefaultPath), 1},
         {"SearchPathShown", {"-IC:\\FONTS;D:\\X"}, "", Usage("C:\\FONTS;D:\\X"), 1},
         {"SearchPathLastOneLowerCaseEmpty", {"-Ifirst", "-i"}, "", Usage(""), 1},
-        {"OutputFilesLeftEmpty", {"-o", "out.ps", "-Oout2.ps", "-B", "out.pfb"}, "", Usage(DefaultPath), 1,
+        {"OutputFilesLeftEmpty",
+         {"-o", "out.ps", "-Oout2.ps", "-B", "out.pfb"},
+         "",
+         Usage(DefaultPath),
+         1,
          {{"out.ps", ""}, {"out2.ps", ""}, {"out.pfb", ""}}},
-        {"AppendOnlyKeepsFile", {"-a", "old.ps", "-Anew.ps"}, "", Usage(DefaultPath), 1,
+        {"AppendOnlyKeepsFile",
+         {"-a", "old.ps", "-Anew.ps"},
+         "",
+         Usage(DefaultPath),
+         1,
          {{"old.ps", OldText}, {"new.ps", ""}}},
-        {"UndefinedListNamedNotOpened", {"-u", "undef.txt", "-Uundef2.txt"}, "", Usage(DefaultPath), 1,
+        {"UndefinedListNamedNotOpened",
+         {"-u", "undef.txt", "-Uundef2.txt"},
+         "",
+         Usage(DefaultPath),
+         1,
          {{"undef.txt", std::nullopt}, {"undef2.txt", std::nullopt}}},
 
         // Attached-only values never take the next argument.
-        {"AttachedOnlyNeverConsume", {"-e", "-E", "-x", "-X", "-I", "-i", "-n", "-N", "-cin.txt"}, InText, Totals(1), 0},
+        {"AttachedOnlyNeverConsume",
+         {"-e", "-E", "-x", "-X", "-I", "-i", "-n", "-N", "-cin.txt"},
+         InText,
+         Totals(1),
+         0},
         {"ZAloneEndsRun", {"-z"}, "", "", 0},
         {"ZUpperEndsRunAfterCopy", {"-cin.txt", "-Z"}, InText, "", 0},
         {"ZWithoutNameListsToStdout", {"-o", "out.ps", "-z"}, "", "", 0, {{"out.ps", ""}}},
         {"ZNameOpenedForAppend", {"-zlist.map"}, "", "", 0, {{"list.map", ""}}},
         {"ZNameKeepsContent", {"-Zold.ps"}, "", "", 0, {{"old.ps", OldText}}},
         {"ZNameCannotOpen", {"-znodir/list.map"}, "", CantWrite("nodir/list.map"), 1},
-        {"ZTakesOptionsAsFiles", {"-z", "-v", "-q", "-"}, "",
-         "? Can't found file -v\n? Can't found file -q\n? Can't found file -\n", 0, {}, std::nullopt, false, Needs::Listing},
+        {"ZTakesOptionsAsFiles",
+         {"-z", "-v", "-q", "-"},
+         "",
+         "? Can't found file -v\n? Can't found file -q\n? Can't found file -\n",
+         0,
+         {},
+         std::nullopt,
+         false,
+         Needs::Listing},
 
         // Attached-or-next values take the next argument whatever it looks like.
         {"OutputTakesDashV", {"-o", "-v", "-cin.txt"}, "", Totals(1), 0, {{"-v", InText}}},
         {"AppendTakesDashC", {"-a", "-c", "-cin.txt"}, "", Totals(1), 0, {{"-c", InText}}},
         {"BinaryTakesDashO", {"-b", "-o", "-cin.txt"}, "", Totals(1), 0, {{"-o", InText}}},
-        {"CopyTakesDashV", {"-c", "-v"}, "dash v\n", Totals(1), 0, {}, std::nullopt, false, Needs::Walk,
+        {"CopyTakesDashV",
+         {"-c", "-v"},
+         "dash v\n",
+         Totals(1),
+         0,
+         {},
+         std::nullopt,
+         false,
+         Needs::Walk,
          {{"-v", "dash v\n"}}},
         {"UndefinedTakesNext", {"-u", "-cin.txt"}, "", Usage(DefaultPath), 1, {{"-cin.txt", std::nullopt}}},
-        {"MapTakesNext", {"-m", "-cin.txt"}, "", "? Glyphcut: Can't found file '-cin.txt'\n", 1, {}, std::nullopt,
-         false, Needs::FontList},
+        {"MapTakesNext",
+         {"-m", "-cin.txt"},
+         "",
+         "? Glyphcut: Can't found file '-cin.txt'\n",
+         1,
+         {},
+         std::nullopt,
+         false,
+         Needs::FontList},
         {"ListTakesNext", {"-f", "-cin.txt"}, "", "No file '-cin.txt'\n", 1, {}, std::nullopt, false, Needs::FontList},
         {"ListAloneReadsStdin", {"-f"}, "", Totals(0), 0, {}, "", false, Needs::FontList},
         {"ListDashReadsStdin", {"-F-"}, "", Totals(0), 0, {}, "", false, Needs::FontList},
         {"ListCountsDropOut",
          {"-fempty.lst", "-cin.txt", "-Fempty.lst", "-ctwo.txt", "-f", "empty.lst", "-cempty.lst", "-fempty.lst"},
-         InText + TwoText, Totals(3), 0, {}, std::nullopt, false, Needs::FontList, {{"empty.lst", ""}}},
-        {"BinaryRefusesList", {"-bout.pfb", "-fmissing.lst"}, "", Refusal, 1, {{"out.pfb", ""}}, std::nullopt, false,
+         InText + TwoText,
+         Totals(3),
+         0,
+         {},
+         std::nullopt,
+         false,
+         Needs::FontList,
+         {{"empty.lst", ""}}},
+        {"BinaryRefusesList",
+         {"-bout.pfb", "-fmissing.lst"},
+         "",
+         Refusal,
+         1,
+         {{"out.pfb", ""}},
+         std::nullopt,
+         false,
          Needs::FontList},
 
         // Copies: exact bytes, standard input, counted like fonts.
@@ -162,19 +214,40 @@ std::vector<CliCase> Cases()
         {"CopyStdin", {"-c", "-"}, InText, Totals(1), 0, {}, InText},
         {"CopyStdinAttached", {"-c-"}, InText, Totals(1), 0, {}, InText},
         {"CopyLongLines", {"-clong.txt"}, LongText, Totals(1), 0},
-        {"CopyEmptyCounts", {"-cempty.lst"}, "", Totals(1), 0, {}, std::nullopt, false, Needs::Walk, {{"empty.lst", ""}}},
+        {"CopyEmptyCounts",
+         {"-cempty.lst"},
+         "",
+         Totals(1),
+         0,
+         {},
+         std::nullopt,
+         false,
+         Needs::Walk,
+         {{"empty.lst", ""}}},
         {"CopyTwo", {"-cin.txt", "-C", "two.txt"}, InText + TwoText, Totals(2), 0},
         {"CopyIntoFile", {"-o", "out.ps", "-cin.txt"}, "", Totals(1), 0, {{"out.ps", InText}}},
         {"OutputEmptiesFile", {"-Oold.ps", "-ctwo.txt"}, "", Totals(1), 0, {{"old.ps", TwoText}}},
         {"AppendAddsToFile", {"-aold.ps", "-cin.txt"}, "", Totals(1), 0, {{"old.ps", OldText + InText}}},
         {"AppendCreatesFile", {"-A", "new.ps", "-ctwo.txt"}, "", Totals(1), 0, {{"new.ps", TwoText}}},
-        {"OutputSwitches", {"-oa.ps", "-cin.txt", "-ob.ps", "-ctwo.txt"}, "", Totals(2), 0,
+        {"OutputSwitches",
+         {"-oa.ps", "-cin.txt", "-ob.ps", "-ctwo.txt"},
+         "",
+         Totals(2),
+         0,
          {{"a.ps", InText}, {"b.ps", TwoText}}},
-        {"CopyIntoBinaryUnframed", {"-b", "out.pfb", "-cin.txt", "-ctwo.txt"}, "", Totals(2), 0,
+        {"CopyIntoBinaryUnframed",
+         {"-b", "out.pfb", "-cin.txt", "-ctwo.txt"},
+         "",
+         Totals(2),
+         0,
          {{"out.pfb", InText + TwoText}}},
         {"CopyMissing", {"-cmissing.txt"}, "", NotFound("missing.txt"), 1},
-        {"CopyMissingStopsWalk", {"-ctwo.txt", "-c", "missing.txt", "-cin.txt", "-olate.ps"}, TwoText,
-         NotFound("missing.txt"), 1, {{"late.ps", std::nullopt}}},
+        {"CopyMissingStopsWalk",
+         {"-ctwo.txt", "-c", "missing.txt", "-cin.txt", "-olate.ps"},
+         TwoText,
+         NotFound("missing.txt"),
+         1,
+         {{"late.ps", std::nullopt}}},
 
         // Output files that cannot be opened.
         {"OutputCannotCreate", {"-o", "nodir/out.ps"}, "", CantCreate("nodir/out.ps"), 1},
@@ -186,14 +259,26 @@ std::vector<CliCase> Cases()
         {"FontMissingAfterCopy", {"-cin.txt", "nofont", "-ctwo.txt"}, InText, NotFound("nofont"), 1},
         {"GlyphListAsSeparateArgumentIsAFont", {"-n", "/A/"}, "", NotFound("/A/"), 1},
         {"BinaryFirstFontNotRefused", {"-bout.pfb", "nofont.pfb"}, "", NotFound("nofont.pfb"), 1},
-        {"BinaryRefusesFontAfterCopy", {"-b", "out.pfb", "-cin.txt", "nofont.pfb"}, "", Refusal, 1,
+        {"BinaryRefusesFontAfterCopy",
+         {"-b", "out.pfb", "-cin.txt", "nofont.pfb"},
+         "",
+         Refusal,
+         1,
          {{"out.pfb", InText}}},
         {"CopyThenBinaryRefusesFont", {"-cin.txt", "-bout.pfb", "nofont.pfb"}, InText, Refusal, 1, {{"out.pfb", ""}}},
-        {"BinaryStaysSetAfterTextOutput", {"-bout.pfb", "-oout.ps", "-cin.txt", "nofont.pfb"}, "", Refusal, 1,
+        {"BinaryStaysSetAfterTextOutput",
+         {"-bout.pfb", "-oout.ps", "-cin.txt", "nofont.pfb"},
+         "",
+         Refusal,
+         1,
          {{"out.ps", InText}, {"out.pfb", ""}}},
 
         // Unknown options stop the walk where they stand.
-        {"UnknownStopsWalk", {"-cin.txt", "-q", "-ctwo.txt", "-olate.ps"}, InText, Unknown("-q"), 1,
+        {"UnknownStopsWalk",
+         {"-cin.txt", "-q", "-ctwo.txt", "-olate.ps"},
+         InText,
+         Unknown("-q"),
+         1,
          {{"late.ps", std::nullopt}}},
 
         // Long options: --help and --version end the run on standard output.
@@ -201,7 +286,11 @@ std::vector<CliCase> Cases()
         {"HelpShowsSearchPath", {"-Ifonts", "--help"}, Usage("fonts"), "", 0},
         {"HelpEndsWalk", {"--help", "-cin.txt", "-q"}, Usage(DefaultPath), "", 0},
         {"HelpAfterCopy", {"-cin.txt", "--help"}, InText + Usage(DefaultPath), "", 0},
-        {"HelpKeepsOutputFile", {"-o", "out.ps", "-cin.txt", "--help"}, Usage(DefaultPath), "", 0,
+        {"HelpKeepsOutputFile",
+         {"-o", "out.ps", "-cin.txt", "--help"},
+         Usage(DefaultPath),
+         "",
+         0,
          {{"out.ps", InText}}},
         {"Version", {"--version"}, "glyphcut 1.4\n", "", 0},
         {"VersionToFullStdout", {"--version"}, "", CantWrite("-"), 1, {}, std::nullopt, true},
@@ -213,7 +302,11 @@ std::vector<CliCase> Cases()
         // "-" as an output file is standard output.
         {"OutputDashIsStdout", {"-o", "-", "-cin.txt"}, InText, Totals(1), 0, {{"-", std::nullopt}}},
         {"BinaryDashIsStdout", {"-b-", "-cin.txt"}, InText, Totals(1), 0, {{"-", std::nullopt}}},
-        {"AppendDashIsStdout", {"-oout.ps", "-a", "-", "-cin.txt"}, InText, Totals(1), 0,
+        {"AppendDashIsStdout",
+         {"-oout.ps", "-a", "-", "-cin.txt"},
+         InText,
+         Totals(1),
+         0,
          {{"-", std::nullopt}, {"out.ps", ""}}},
 
         // Totals and the verbose total.
@@ -222,37 +315,101 @@ std::vector<CliCase> Cases()
 
         // Write failures: the name as given, "-" for standard output, status 1.
         {"FullStdout", {"-cin.txt"}, "", CantWrite("-"), 1, {}, std::nullopt, true},
-        {"FullStdoutLargeCopyReportedOnce", {"-clong.txt", "-clong.txt", "-cin.txt"}, "", CantWrite("-"), 1, {},
-         std::nullopt, true},
+        {"FullStdoutLargeCopyReportedOnce",
+         {"-clong.txt", "-clong.txt", "-cin.txt"},
+         "",
+         CantWrite("-"),
+         1,
+         {},
+         std::nullopt,
+         true},
         {"FullOutputFile", {"-o", "/dev/full", "-cin.txt"}, "", CantWrite("/dev/full"), 1},
         {"FullAppendFile", {"-a/dev/full", "-cin.txt"}, "", CantWrite("/dev/full"), 1},
         {"FullBinaryFile", {"-B", "/dev/full", "-ctwo.txt"}, "", CantWrite("/dev/full"), 1},
-        {"FullEarlierOutputFile", {"-o/dev/full", "-clong.txt", "-ctwo.txt", "-oout.ps", "-cin.txt"}, "",
-         CantWrite("/dev/full"), 1},
+        {"FullEarlierOutputFile",
+         {"-o/dev/full", "-clong.txt", "-ctwo.txt", "-oout.ps", "-cin.txt"},
+         "",
+         CantWrite("/dev/full"),
+         1},
         {"FullStdoutUnused", {"-o", "out.ps", "-cin.txt"}, "", Totals(1), 0, {{"out.ps", InText}}, std::nullopt, true},
 
         // A font without eexec, re-encoded whole, is copied line by line.
         {"FontWhole", {"font.ps"}, FontText, NoEexec + Totals(1), 0, {}, std::nullopt, false, Needs::WholeFont},
         {"FontFromStdin", {"-"}, FontText, NoEexec + Totals(1), 0, {}, FontText, false, Needs::WholeFont},
-        {"FontsAndCopiesInOrder", {"-O", "out.ps", "font.ps", "-Ctwo.txt", "font.ps"}, "", NoEexec + NoEexec + Totals(3),
-         0, {{"out.ps", FontText + TwoText + FontText}}, std::nullopt, false, Needs::WholeFont},
-        {"BinaryRefusesSecondFont", {"-b", "out.pfb", "font.ps", "font.ps"}, "", NoEexec + Refusal, 1, {},
-         std::nullopt, false, Needs::WholeFont},
-        {"FontThenBinaryRefusesFont", {"font.ps", "-Bout.pfb", "font.ps"}, FontText, NoEexec + Refusal, 1,
-         {{"out.pfb", ""}}, std::nullopt, false, Needs::WholeFont},
-        {"UnknownAfterFontsNoTotals", {"font.ps", "-cin.txt", "font.ps", "-\xE9"}, FontText + InText + FontText,
-         NoEexec + NoEexec + Unknown("-\xE9"), 1, {}, std::nullopt, false, Needs::WholeFont},
+        {"FontsAndCopiesInOrder",
+         {"-O", "out.ps", "font.ps", "-Ctwo.txt", "font.ps"},
+         "",
+         NoEexec + NoEexec + Totals(3),
+         0,
+         {{"out.ps", FontText + TwoText + FontText}},
+         std::nullopt,
+         false,
+         Needs::WholeFont},
+        {"BinaryRefusesSecondFont",
+         {"-b", "out.pfb", "font.ps", "font.ps"},
+         "",
+         NoEexec + Refusal,
+         1,
+         {},
+         std::nullopt,
+         false,
+         Needs::WholeFont},
+        {"FontThenBinaryRefusesFont",
+         {"font.ps", "-Bout.pfb", "font.ps"},
+         FontText,
+         NoEexec + Refusal,
+         1,
+         {{"out.pfb", ""}},
+         std::nullopt,
+         false,
+         Needs::WholeFont},
+        {"UnknownAfterFontsNoTotals",
+         {"font.ps", "-cin.txt", "font.ps", "-\xE9"},
+         FontText + InText + FontText,
+         NoEexec + NoEexec + Unknown("-\xE9"),
+         1,
+         {},
+         std::nullopt,
+         false,
+         Needs::WholeFont},
         {"FontToFullStdout", {"font.ps"}, "", NoEexec + CantWrite("-"), 1, {}, std::nullopt, true, Needs::WholeFont},
         // An empty -n still subsets; -x counts only as zero or nonzero, read
         // from its low 16 bits (zero: clear text, "mark %%" first).
-        {"EmptyGlyphListSubsets", {"-n", "plain.ps"}, PlainText, Strange + Totals(1), 0, {}, std::nullopt, false,
+        {"EmptyGlyphListSubsets",
+         {"-n", "plain.ps"},
+         PlainText,
+         Strange + Totals(1),
+         0,
+         {},
+         std::nullopt,
+         false,
          Needs::Subset},
-        {"EexecTwoLikeOne", {"-x2", "-N/A/", "plain.ps"}, PlainText,
-         "? Glyphcut: Not in font 'plain.ps': /A/\n" + Strange + Totals(1), 0, {}, std::nullopt, false,
+        {"EexecTwoLikeOne",
+         {"-x2", "-N/A/", "plain.ps"},
+         PlainText,
+         "? Glyphcut: Not in font 'plain.ps': /A/\n" + Strange + Totals(1),
+         0,
+         {},
+         std::nullopt,
+         false,
          Needs::Subset},
-        {"EexecLow16BitsZero", {"-X65536", "-n", "plain.ps"}, "mark %%\n" + PlainText, Totals(1), 0, {}, std::nullopt,
-         false, Needs::Subset},
-        {"ListingToFullFile", {"-z/dev/full", "font.ps"}, "", CantWrite("/dev/full"), 1, {}, std::nullopt, false,
+        {"EexecLow16BitsZero",
+         {"-X65536", "-n", "plain.ps"},
+         "mark %%\n" + PlainText,
+         Totals(1),
+         0,
+         {},
+         std::nullopt,
+         false,
+         Needs::Subset},
+        {"ListingToFullFile",
+         {"-z/dev/full", "font.ps"},
+         "",
+         CantWrite("/dev/full"),
+         1,
+         {},
+         std::nullopt,
+         false,
          Needs::Listing},
         {"ListingToFullStdout", {"-z", "font.ps"}, "", CantWrite("-"), 1, {}, std::nullopt, true, Needs::Listing},
     };
@@ -267,8 +424,11 @@ std::vector<CliCase> Cases()
     // The six attached-or-next options given last with nothing attached.
     for (std::string letter : {"a", "b", "c", "m", "o", "u", "A", "B", "C", "M", "O", "U"}) {
         std::string arg = "-" + letter;
-        c.push_back({"MissingNameAfter" + letter + (std::isupper(letter[0]) ? "Upper" : ""), {"-ctwo.txt", arg},
-                     TwoText, Missing(arg), 1});
+        c.push_back({"MissingNameAfter" + letter + (std::isupper(letter[0]) ? "Upper" : ""),
+                     {"-ctwo.txt", arg},
+                     TwoText,
+                     Missing(arg),
+                     1});
     }
     // 10000 copies: the count is printed modulo 10000, yet something was done.
     CliCase many{"TenThousandCopies", {}, "", Totals(0), 0};
@@ -283,20 +443,16 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.Name; }
 
 class CommandLine : public testing::TestWithParam<CliCase> {};
 
-TEST_P(CommandLine, Run)
-{
+TEST_P(CommandLine, Run) {
     const CliCase& t = GetParam();
     ScratchDir dir;
-    for (const Fixture& f : Fixtures)
-        testsupport::WriteWholeFile(dir.File(f.Name), *f.Content);
-    for (const FileCheck& f : t.Setup)
-        testsupport::WriteWholeFile(dir.File(f.Name), f.Content.value_or(EmptyText));
+    for (const Fixture& f : Fixtures) testsupport::WriteWholeFile(dir.File(f.Name), *f.Content);
+    for (const FileCheck& f : t.Setup) testsupport::WriteWholeFile(dir.File(f.Name), f.Content.value_or(EmptyText));
 
     RunOptions options;
     options.WorkingDir = dir.Path();
     options.Stdin = t.Stdin;
-    if (t.StdoutFull)
-        options.StdoutPath = "/dev/full";
+    if (t.StdoutFull) options.StdoutPath = "/dev/full";
     RunResult r = RunGlyphcut(t.Args, options);
 
     ASSERT_TRUE(r.Exited()) << r.Describe();
@@ -332,8 +488,7 @@ struct ValueCase {
     std::string SearchPathValue = DefaultPath;
 };
 
-std::vector<ValueCase> ValueCases()
-{
+std::vector<ValueCase> ValueCases() {
     std::vector<ValueCase> v = {
         {{}},
         {{"-vjunk", "-Tjunk"}, 0, 1, 1, 1},
@@ -347,10 +502,22 @@ std::vector<ValueCase> ValueCases()
     // The decimal reading of -x: blanks and tabs, a sign, digits up to the
     // first non-digit, no digits giving 0, and the low 16 bits of the value.
     const std::pair<const char*, int> numbers[] = {
-        {"", 0},          {"0", 0},          {"2", 2},         {" 7", 7},
-        {"\t -3", -3},    {"+5", 5},         {"12abc", 12},    {"abc", 0},
-        {"- 5", 0},       {"+", 0},          {"65536", 0},     {"65537", 1},
-        {"32768", -32768}, {"-32769", 32767}, {"4294967297", 1}, {"99999999999", -6145},
+        {"", 0},
+        {"0", 0},
+        {"2", 2},
+        {" 7", 7},
+        {"\t -3", -3},
+        {"+5", 5},
+        {"12abc", 12},
+        {"abc", 0},
+        {"- 5", 0},
+        {"+", 0},
+        {"65536", 0},
+        {"65537", 1},
+        {"32768", -32768},
+        {"-32769", 32767},
+        {"4294967297", 1},
+        {"99999999999", -6145},
         {"1000000000000000000000000000000", 0},
     };
     for (auto [text, value] : numbers) {
@@ -360,14 +527,12 @@ std::vector<ValueCase> ValueCases()
     return v;
 }
 
-TEST(CommandLineValues, RunStateAfterWalk)
-{
+TEST(CommandLineValues, RunStateAfterWalk) {
     for (const ValueCase& t : ValueCases()) {
         std::vector<std::string> store = {"glyphcut"};
         store.insert(store.end(), t.Args.begin(), t.Args.end());
         std::vector<char*> argv;
-        for (std::string& s : store)
-            argv.push_back(s.data());
+        for (std::string& s : store) argv.push_back(s.data());
         argv.push_back(nullptr);
 
         testing::internal::CaptureStderr();
@@ -375,8 +540,7 @@ TEST(CommandLineValues, RunStateAfterWalk)
         std::string err = testing::internal::GetCapturedStderr();
 
         std::string shown;
-        for (const std::string& a : t.Args)
-            shown += " '" + Printable(a) + "'";
+        for (const std::string& a : t.Args) shown += " '" + Printable(a) + "'";
         SCOPED_TRACE("arguments:" + shown);
         EXPECT_EQ(status, 1);
         EXPECT_EQ(err, Usage(t.SearchPathValue));
@@ -394,4 +558,4 @@ TEST(CommandLineValues, RunStateAfterWalk)
     ResetRunState();
 }
 
-}  // namespace
+}   // namespace

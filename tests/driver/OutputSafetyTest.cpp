@@ -35,8 +35,7 @@ namespace {
 
 // ---- fixtures --------------------------------------------------------------
 
-std::string FontNamed(const std::string& name, bool pfb, std::vector<std::string> glyphs = {"A", "B"})
-{
+std::string FontNamed(const std::string& name, bool pfb, std::vector<std::string> glyphs = {"A", "B"}) {
     fixture::Font font = fixture::SimpleFont(glyphs);
     font.fontName = name;
     return fixture::ToText(pfb ? fixture::WritePfb(font) : fixture::WritePfa(font));
@@ -54,42 +53,34 @@ struct Fixture {
     const std::string* Content;
 };
 const Fixture Fixtures[] = {
-    {"x.pfb", &FontPfb}, {"other.pfa", &OtherPfa}, {"in.txt", &InText},
-    {"list.lst", &ListText}, {"map.map", &MapText},
+    {"x.pfb", &FontPfb}, {"other.pfa", &OtherPfa}, {"in.txt", &InText}, {"list.lst", &ListText}, {"map.map", &MapText},
 };
 
-void PutFixtures(const ScratchDir& dir)
-{
-    for (const Fixture& f : Fixtures)
-        WriteWholeFile(dir.File(f.Name), *f.Content);
+void PutFixtures(const ScratchDir& dir) {
+    for (const Fixture& f : Fixtures) WriteWholeFile(dir.File(f.Name), *f.Content);
 }
 
 // Names of the temporary files an output writes before it is put in place.
-std::vector<std::string> TemporaryFiles(const std::string& folder)
-{
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         std::string name = e.path().filename().string();
-        if (name.rfind(".glyphcut-", 0) == 0)
-            found.push_back(name);
+        if (name.rfind(".glyphcut-", 0) == 0) found.push_back(name);
     }
     return found;
 }
 
 std::string IsOutput(const std::string& name) { return "? Glyphcut: '" + name + "' is the output file\n"; }
-std::string NotType1Message(const std::string& name, const std::string& kind)
-{
+std::string NotType1Message(const std::string& name, const std::string& kind) {
     return "? Glyphcut: '" + name + "' is not a Type 1 font (" + kind + ")\n";
 }
 std::string Totals(int n) { return "Totaly " + std::to_string(n) + " files are processed.\n"; }
 
-bool EndsWith(const std::string& text, const std::string& suffix)
-{
+bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-RunResult RunIn(const ScratchDir& dir, const std::vector<std::string>& args, RunOptions options = {})
-{
+RunResult RunIn(const ScratchDir& dir, const std::vector<std::string>& args, RunOptions options = {}) {
     options.WorkingDir = dir.Path();
     return RunGlyphcut(args, options);
 }
@@ -99,11 +90,10 @@ RunResult RunIn(const ScratchDir& dir, const std::vector<std::string>& args, Run
 struct ClashCase {
     std::string Name;
     std::vector<std::string> Args;
-    std::string Refused;     // the name in the refusal
+    std::string Refused;   // the name in the refusal
 };
 
-std::vector<ClashCase> ClashCases()
-{
+std::vector<ClashCase> ClashCases() {
     return {
         // The output comes first: the input is refused before it is read.
         {"OutputThenFont", {"-o", "x.pfb", "x.pfb"}, "x.pfb"},
@@ -142,8 +132,7 @@ void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.Name; }
 
 class OutputNamesInput : public testing::TestWithParam<ClashCase> {};
 
-TEST_P(OutputNamesInput, RefusedAndInputIntact)
-{
+TEST_P(OutputNamesInput, RefusedAndInputIntact) {
     const ClashCase& t = GetParam();
     ScratchDir dir;
     PutFixtures(dir);
@@ -167,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputNamesInput, testing::ValuesIn(ClashCases()
                          [](const testing::TestParamInfo<ClashCase>& tp) { return tp.param.Name; });
 
 // A file written and only then read is fine: the run reads what it wrote.
-TEST(OutputNamesInput, EarlierOutputReadAfterItIsClosed)
-{
+TEST(OutputNamesInput, EarlierOutputReadAfterItIsClosed) {
     ScratchDir dir;
     PutFixtures(dir);
     RunResult first = RunIn(dir, {"-o", "copy.pfb", "-c", "x.pfb"});
@@ -181,8 +169,7 @@ TEST(OutputNamesInput, EarlierOutputReadAfterItIsClosed)
 // ---- replacing through a temporary file ----------------------------------------
 
 // The bytes a run writes for the font x.pfb re-encoded whole as a PFA.
-std::string WholeOutput(const ScratchDir& dir)
-{
+std::string WholeOutput(const ScratchDir& dir) {
     RunResult r = RunIn(dir, {"x.pfb"});
     EXPECT_EQ(r.Status, 0) << r.Describe();
     return r.Out;
@@ -198,8 +185,7 @@ struct StopCase {
 
 class StoppedRun : public testing::TestWithParam<StopCase> {};
 
-TEST_P(StoppedRun, TargetAsItWas)
-{
+TEST_P(StoppedRun, TargetAsItWas) {
     const StopCase& t = GetParam();
     ScratchDir dir;
     PutFixtures(dir);
@@ -238,8 +224,7 @@ struct EndCase {
 
 class RunEnd : public testing::TestWithParam<EndCase> {};
 
-TEST_P(RunEnd, NoTemporaryFileLeft)
-{
+TEST_P(RunEnd, NoTemporaryFileLeft) {
     const EndCase& t = GetParam();
     ScratchDir dir;
     PutFixtures(dir);
@@ -263,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"Help", {"-o", "out.pfa", "-cin.txt", "--help"}, 0, InText}),
     [](const testing::TestParamInfo<EndCase>& tp) { return tp.param.Name; });
 
-TEST(ReplacedOutput, PermissionBitsKept)
-{
+TEST(ReplacedOutput, PermissionBitsKept) {
     ScratchDir dir;
     PutFixtures(dir);
     WriteWholeFile(dir.File("out.pfa"), "old\n");
@@ -290,8 +274,7 @@ TEST(ReplacedOutput, PermissionBitsKept)
 
 // A symbolic link stays a link, and the file it names gets the output, also
 // through a chain of relative links and when the named file does not exist.
-TEST(ReplacedOutput, SymbolicLinkKept)
-{
+TEST(ReplacedOutput, SymbolicLinkKept) {
     ScratchDir dir;
     PutFixtures(dir);
     std::filesystem::create_directory(dir.File("sub"));
@@ -317,8 +300,7 @@ TEST(ReplacedOutput, SymbolicLinkKept)
 // Files that are not regular are written in place, as they stand: a device
 // that fails, standard output named as a file (a pipe, or a regular file the
 // caller opened), and "-".
-TEST(ReplacedOutput, DevicesAndStandardOutputWrittenInPlace)
-{
+TEST(ReplacedOutput, DevicesAndStandardOutputWrittenInPlace) {
     ScratchDir dir;
     PutFixtures(dir);
     RunResult pfb = RunIn(dir, {"-b", "out.pfb", "x.pfb"});
@@ -329,9 +311,9 @@ TEST(ReplacedOutput, DevicesAndStandardOutputWrittenInPlace)
     EXPECT_EQ(full.Status, 1);
     EXPECT_TRUE(EndsWith(full.Err, "? Glyphcut: Can't write file '/dev/full'\n")) << Printable(full.Err);
 
-    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "/dev/stdout", "x.pfb"},
-                                          std::vector<std::string>{"-b", "-", "x.pfb"},
-                                          std::vector<std::string>{"-b/dev/fd/1", "x.pfb"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"-b", "/dev/stdout", "x.pfb"}, std::vector<std::string>{"-b", "-", "x.pfb"},
+          std::vector<std::string>{"-b/dev/fd/1", "x.pfb"}}) {
         RunResult streamed = RunIn(dir, args);
         EXPECT_EQ(streamed.Status, 0) << args[0] << ": " << streamed.Describe();
         EXPECT_EQ(Printable(streamed.Out), Printable(expected)) << args[0];
@@ -354,12 +336,10 @@ TEST(ReplacedOutput, DevicesAndStandardOutputWrittenInPlace)
 
 // Two runs writing one -o file at once leave one complete output, never a
 // mixture of the two.
-TEST(ReplacedOutput, ConcurrentRunsLeaveOneWholeFile)
-{
+TEST(ReplacedOutput, ConcurrentRunsLeaveOneWholeFile) {
     ScratchDir dir;
     std::vector<std::string> many;
-    for (int i = 0; i < 1000; ++i)
-        many.push_back("g" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) many.push_back("g" + std::to_string(i));
     WriteWholeFile(dir.File("one.pfb"), FontNamed("One", true, many));
     WriteWholeFile(dir.File("two.pfb"), FontNamed("Two", true, many));
     RunResult one = RunIn(dir, {"one.pfb", "one.pfb", "one.pfb"});
@@ -395,8 +375,7 @@ struct KindCase {
 
 std::string Padded(const std::string& head) { return head + std::string(64, '\x07'); }
 
-std::vector<KindCase> KindCases()
-{
+std::vector<KindCase> KindCases() {
     using namespace std::string_literals;
     return {
         {"Empty", "", "empty file"},
@@ -423,8 +402,7 @@ class NotType1 : public testing::TestWithParam<KindCase> {};
 
 // Between two fonts, as an argument, from standard input, subset or whole:
 // named for what it is, nothing of it written, the run goes on, status 1.
-TEST_P(NotType1, NamedAndSkipped)
-{
+TEST_P(NotType1, NamedAndSkipped) {
     const KindCase& t = GetParam();
     ScratchDir dir;
     PutFixtures(dir);
@@ -460,8 +438,7 @@ TEST_P(NotType1, NamedAndSkipped)
 
 // In a list run the file found for a font is checked the same way; the
 // list goes on with its next line.
-TEST_P(NotType1, NamedAndSkippedInList)
-{
+TEST_P(NotType1, NamedAndSkippedInList) {
     const KindCase& t = GetParam();
     ScratchDir dir;
     PutFixtures(dir);
@@ -486,8 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NotType1, testing::ValuesIn(KindCases()),
 
 // Alone, it ends the run with the totals, not the usage screen; it does not
 // count as the one font of a PFB output.
-TEST(NotType1Alone, TotalsNotUsage)
-{
+TEST(NotType1Alone, TotalsNotUsage) {
     ScratchDir dir;
     PutFixtures(dir);
     WriteWholeFile(dir.File("bad.otf"), "OTTO\0\x0b\0\x80");
@@ -504,8 +480,7 @@ TEST(NotType1Alone, TotalsNotUsage)
 
 // White space before "%!" is allowed, and a PFB starting with its binary
 // segment is still PFB: both are read as fonts.
-TEST(NotType1Alone, WhiteSpaceBeforeHeaderIsType1)
-{
+TEST(NotType1Alone, WhiteSpaceBeforeHeaderIsType1) {
     ScratchDir dir;
     WriteWholeFile(dir.File("spaced.ps"), " \r\n\t%!FontType1-1.0: X\n/FontName /X def\nend\n");
     RunResult r = RunIn(dir, {"spaced.ps"});
@@ -514,8 +489,7 @@ TEST(NotType1Alone, WhiteSpaceBeforeHeaderIsType1)
 }
 
 // Files of other formats as they were found in PDF files and test suites.
-TEST(NotType1Alone, ForeignFiles)
-{
+TEST(NotType1Alone, ForeignFiles) {
     const std::string foreign = std::string(GLYPHCUT_SOURCE_DIR) + "/../shared/fonts/foreign/";
     const std::pair<const char*, const char*> files[] = {
         {"pdfjs-bug894572-2.pfa", "TrueType font"},
@@ -524,8 +498,7 @@ TEST(NotType1Alone, ForeignFiles)
     };
     for (auto [name, kind] : files) {
         std::string path = foreign + name;
-        if (!PathExists(path))
-            GTEST_SKIP() << "no " << path;
+        if (!PathExists(path)) GTEST_SKIP() << "no " << path;
         ScratchDir dir;
         RunResult r = RunIn(dir, {"-n/A/", "-o", "out.pfa", path});
         EXPECT_EQ(r.Status, 1) << name;
@@ -544,8 +517,7 @@ struct ClosedCase {
 class ClosedStreams : public testing::TestWithParam<ClosedCase> {};
 
 // Whatever is closed, the output file holds the font and nothing else.
-TEST_P(ClosedStreams, OutputFileHoldsOnlyTheFont)
-{
+TEST_P(ClosedStreams, OutputFileHoldsOnlyTheFont) {
     const ClosedCase& t = GetParam();
     ScratchDir dir;
     PutFixtures(dir);
@@ -569,8 +541,8 @@ TEST_P(ClosedStreams, OutputFileHoldsOnlyTheFont)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedStreams,
-                         testing::Values(ClosedCase{"Stdin", {0}}, ClosedCase{"Stdout", {1}},
-                                         ClosedCase{"Stderr", {2}}, ClosedCase{"All", {0, 1, 2}}),
+                         testing::Values(ClosedCase{"Stdin", {0}}, ClosedCase{"Stdout", {1}}, ClosedCase{"Stderr", {2}},
+                                         ClosedCase{"All", {0, 1, 2}}),
                          [](const testing::TestParamInfo<ClosedCase>& tp) { return tp.param.Name; });
 
-}  // namespace
+}   // namespace

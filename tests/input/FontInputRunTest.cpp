@@ -129,8 +129,8 @@ TEST(FontInputRun, PipesFifosAndProcessSubstitutionReadLikeFiles) {
                 EXPECT_TRUE(o.out == expected.out) << what << " from a FIFO";
 
                 if (bash.empty()) continue;
-                std::vector<std::string> args = {"-c", "in=$1; shift; exec \"$0\" \"$@\" <(cat \"$in\")", GLYPHCUT_BINARY,
-                                                 path};
+                std::vector<std::string> args = {"-c", "in=$1; shift; exec \"$0\" \"$@\" <(cat \"$in\")",
+                                                 GLYPHCUT_BINARY, path};
                 args.insert(args.end(), mode.begin(), mode.end());
                 args.push_back(outOption);
                 args.push_back(dir.File("substituted"));
@@ -263,7 +263,8 @@ TEST(FontInputRun, TextAfterCleartomarkIsCapped) {
         };
         const Input inputs[] = {{"PFA", WritePfa(font)}, {"PFB", WritePfb(font)}};
         for (const Input& in : inputs) {
-            for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-n/A/"}}) {
+            for (const std::vector<std::string>& mode :
+                 {std::vector<std::string>{}, std::vector<std::string>{"-n/A/"}}) {
                 std::string what = std::string(in.name) + ", " + std::to_string(c.size) + " bytes" +
                                    (mode.empty() ? ", whole font" : ", subset");
                 ScratchDir dir;
@@ -290,8 +291,14 @@ std::string RenderA(const std::string& gs, const std::string& path, bool pfb, co
     mkdir(work.c_str(), 0700);
     std::string program = work + "/render.ps";
     WriteFile(program, ToBytes("/Fixture findfont 72 scalefont setfont 20 40 moveto /A glyphshow showpage\n"));
-    std::vector<std::string> args = {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r100",
-                                     "-g200x200", "-sOutputFile=" + work + "/page.pgm"};
+    std::vector<std::string> args = {"-q",
+                                     "-dSAFER",
+                                     "-dNOPAUSE",
+                                     "-dBATCH",
+                                     "-sDEVICE=pgmraw",
+                                     "-r100",
+                                     "-g200x200",
+                                     "-sOutputFile=" + work + "/page.pgm"};
     if (pfb) {
         mkdir((work + "/fonts").c_str(), 0700);
         WriteFile(work + "/fonts/font.pfb", ReadFile(path));
@@ -324,8 +331,10 @@ TEST(FontInputRun, GhostscriptLoadsTxLayoutOutput) {
         bool pfb;
     };
     const Run runs[] = {
-        {"whole font", {"-o"}, false},       {"whole font PFB", {"-b"}, true},
-        {"subset", {"-n/A/", "-o"}, false},    {"subset PFB", {"-n/A/", "-b"}, true},
+        {"whole font", {"-o"}, false},
+        {"whole font PFB", {"-b"}, true},
+        {"subset", {"-n/A/", "-o"}, false},
+        {"subset PFB", {"-n/A/", "-b"}, true},
         {"subset clear text", {"-n/A/", "-x0", "-o"}, false},
     };
     int k = 0;
@@ -344,4 +353,4 @@ TEST(FontInputRun, GhostscriptLoadsTxLayoutOutput) {
     }
 }
 
-}  // namespace
+}   // namespace

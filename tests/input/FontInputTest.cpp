@@ -122,16 +122,12 @@ TEST(FontInput, EveryFileFormGivesTheSameLines) {
 TEST(FontInput, EexecStartAndItsNearMisses) {
     struct Case {
         const char* name;
-        std::string separator;  // what follows "currentfile eexec" in a PFA
+        std::string separator;   // what follows "currentfile eexec" in a PFA
         bool decrypts;
     };
     const Case cases[] = {
-        {"LF", "\n", true},
-        {"CR LF", "\r\n", true},
-        {"lone CR", "\r", true},
-        {"blank", " \n", true},
-        {"tab", "\t\n", true},
-        {"two letters", "x\n", false},
+        {"LF", "\n", true},     {"CR LF", "\r\n", true}, {"lone CR", "\r", true},
+        {"blank", " \n", true}, {"tab", "\t\n", true},   {"two letters", "x\n", false},
     };
     Font font = SimpleFont();
     Parts parts = BuildParts(font);
@@ -169,7 +165,7 @@ TEST(FontInput, EexecStartsAfterAnyOneDelimiterInEveryForm) {
     ASSERT_GT(expected.size(), 10u);
     Parts parts = BuildParts(font);
     PfbOptions split;
-    split.maxTextSegment = 9;  // the delimiter alone at the end of a short text segment
+    split.maxTextSegment = 9;   // the delimiter alone at the end of a short text segment
     const char* delimiters[] = {" ", "\t", "\r", "\n", "\r\n", " \r\n", "\t\n"};
     for (const char* d : delimiters) {
         Parts p = WithEexecDelimiter(parts, d);
@@ -193,22 +189,26 @@ TEST(FontInput, EndLineSplitOverLinesIsOneLine) {
     // so does the line after it.
     struct Case {
         const char* name;
-        std::string suffix;                // the end of the encrypted part
-        std::vector<std::string> tail;     // the last lines read
+        std::string suffix;              // the end of the encrypted part
+        std::vector<std::string> tail;   // the last lines read
     };
     const std::string body = "dup 0 3 RD \n\r3 NP\n";
     const Case cases[] = {
         {"two lines", "mark\ncurrentfile closefile\n", {"mark\ncurrentfile closefile\n"}},
         {"CR LF", "mark\r\ncurrentfile closefile\r\n", {"mark\n\ncurrentfile closefile\n"}},
-        {"blanks, tabs and an empty line", " mark\t\n\n\t currentfile \tclosefile\n",
+        {"blanks, tabs and an empty line",
+         " mark\t\n\n\t currentfile \tclosefile\n",
          {" mark\t\n\n\t currentfile \tclosefile\n"}},
         {"one line, a tab", "mark\tcurrentfile closefile\n", {"mark\tcurrentfile closefile\n"}},
-        {"mark then other text", "mark\n/x 1 def\nmark currentfile closefile\n",
+        {"mark then other text",
+         "mark\n/x 1 def\nmark currentfile closefile\n",
          {"mark\n", "/x 1 def\n", "mark currentfile closefile\n"}},
-        {"mark then a binary body", "mark\n" + body + "mark currentfile closefile\n",
+        {"mark then a binary body",
+         "mark\n" + body + "mark currentfile closefile\n",
          {"mark\n", body, "mark currentfile closefile\n"}},
         {"mark twice", "mark\nmark\ncurrentfile closefile\n", {"mark\n", "mark\ncurrentfile closefile\n"}},
-        {"text after closefile", "mark\ncurrentfile closefile %\n/y 2 def\n",
+        {"text after closefile",
+         "mark\ncurrentfile closefile %\n/y 2 def\n",
          {"mark\n", "currentfile closefile %\n", "/y 2 def\n"}},
         {"mark at the end of the font", "mark\n", {"mark\n"}},
     };
@@ -236,12 +236,12 @@ TEST(FontInput, EndLineForms) {
         bool end;
     };
     const Case cases[] = {
-        {"mark currentfile closefile\n", true},     {" \tmark currentfile closefile\n", true},
-        {"mark\ncurrentfile closefile\n", true},    {"mark\n\n \ncurrentfile\t closefile\n", true},
+        {"mark currentfile closefile\n", true},    {" \tmark currentfile closefile\n", true},
+        {"mark\ncurrentfile closefile\n", true},   {"mark\n\n \ncurrentfile\t closefile\n", true},
         {"mark\r\ncurrentfile closefile\n", true}, {"markcurrentfile closefile\n", false},
-        {"mark currentfileclosefile\n", false},     {"mark currentfile\nclosefile\n", false},
-        {"mark currentfile closefile", false},      {"mark currentfile closefile \n", false},
-        {"mark currentfile closefile\n\n", false},  {"x mark currentfile closefile\n", false},
+        {"mark currentfileclosefile\n", false},    {"mark currentfile\nclosefile\n", false},
+        {"mark currentfile closefile", false},     {"mark currentfile closefile \n", false},
+        {"mark currentfile closefile\n\n", false}, {"x mark currentfile closefile\n", false},
         {"mark currentfile closefil\n", false},
     };
     for (const Case& c : cases) {
@@ -334,8 +334,8 @@ TEST(FontInput, BinaryBodiesAreCopiedWhole) {
         std::string prefix = "dup 5 " + std::to_string(c.body.size()) + " RD ";
         Bytes line = Join({ToBytes(prefix), c.body, ToBytes(" NP\n")});
         Bytes plain = Join({ToBytes("/Private 8 dict\n"), line, ToBytes("mark currentfile closefile\n")});
-        Bytes file = Join({PfbSegment(1, ToBytes("%!\ncurrentfile eexec\n")), PfbSegment(2, EexecEncrypt(plain)),
-                           Bytes{0x80, 3}});
+        Bytes file = Join(
+            {PfbSegment(1, ToBytes("%!\ncurrentfile eexec\n")), PfbSegment(2, EexecEncrypt(plain)), Bytes{0x80, 3}});
         std::vector<std::string> lines = ReadLines(file);
         ASSERT_EQ(lines.size(), 5u) << c.name;
         EXPECT_EQ(lines[3], ToText(line)) << c.name;
@@ -365,7 +365,9 @@ TEST(FontInput, PlainLinesComeInPiecesAndEndAtCrOrLf) {
 }
 
 TEST(FontInput, TextModeEndsAtCtrlZ) {
-    EXPECT_EQ(ReadLines(ToBytes("a\n\x1A" "b\n")), (std::vector<std::string>{"a\n"}));
+    EXPECT_EQ(ReadLines(ToBytes("a\n\x1A"
+                                "b\n")),
+              (std::vector<std::string>{"a\n"}));
     EXPECT_TRUE(ReadLines({}).empty());
 }
 
@@ -375,9 +377,9 @@ TEST(FontInput, LenIVSettings) {
         int expected;
     };
     const Case cases[] = {
-        {"/lenIV 0 def\n", 0},      {"/lenIV 2 def\n", 2},       {"/Private dict /lenIV 7 def\n", 7},
-        {"/lenIV -1 def\n", -1},     {"/lenIV  2 def\n", 4},      {"/lenIV2 def\n", 4},
-        {"/lenIVx 2 def\n", 4},    {"/lenIV -40000 def\n", -32767}, {"/lenIV - 1 def\n", 4},
+        {"/lenIV 0 def\n", 0},   {"/lenIV 2 def\n", 2},           {"/Private dict /lenIV 7 def\n", 7},
+        {"/lenIV -1 def\n", -1}, {"/lenIV  2 def\n", 4},          {"/lenIV2 def\n", 4},
+        {"/lenIVx 2 def\n", 4},  {"/lenIV -40000 def\n", -32767}, {"/lenIV - 1 def\n", 4},
     };
     for (const Case& c : cases) {
         ReadLines(ToBytes(std::string("%!\n") + c.line));
@@ -388,4 +390,4 @@ TEST(FontInput, LenIVSettings) {
     EXPECT_EQ(LenIV, 4);
 }
 
-}  // namespace
+}   // namespace

@@ -23,12 +23,10 @@ constexpr size_t FreedRoom = 4096;
 void* Freed[FreedRoom];
 size_t FreedCount = 0;
 bool RecordFrees = false;
-}  // namespace
+}   // namespace
 extern "C" void __libc_free(void*);
-extern "C" void free(void* p) noexcept
-{
-    if (RecordFrees && FreedCount < FreedRoom)
-        Freed[FreedCount++] = p;
+extern "C" void free(void* p) noexcept {
+    if (RecordFrees && FreedCount < FreedRoom) Freed[FreedCount++] = p;
     __libc_free(p);
 }
 #endif
@@ -36,23 +34,20 @@ extern "C" void free(void* p) noexcept
 namespace {
 
 class Memory : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ResetMemory();
         AllocationsAllowed = 0;
         Verbose = 0;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AllocationsAllowed = 0;
         Verbose = 0;
         ResetMemory();
     }
 
     // Makes n tracked allocations of distinct sizes, each filled to its end.
-    static std::vector<void*> Track(int n)
-    {
+    static std::vector<void*> Track(int n) {
         std::vector<void*> made;
         for (int i = 0; i < n; ++i) {
             size_t size = 1 + static_cast<size_t>(i % 37);
@@ -65,8 +60,7 @@ protected:
     }
 
     // Runs f, which must end in a fatal error; gives what it printed.
-    static std::string FatalText(const std::function<void()>& f)
-    {
+    static std::string FatalText(const std::function<void()>& f) {
         testing::internal::CaptureStderr();
         int status = -1;
         try {
@@ -79,29 +73,25 @@ protected:
         return err;
     }
 
-    static std::string FreeAllText()
-    {
+    static std::string FreeAllText() {
         testing::internal::CaptureStderr();
         fAllFree();
         return testing::internal::GetCapturedStderr();
     }
 };
 
-TEST_F(Memory, StartsWithoutChain)
-{
+TEST_F(Memory, StartsWithoutChain) {
     EXPECT_EQ(TrackChain, nullptr);
     EXPECT_EQ(TrackSlotsUsed, 128);
 }
 
-TEST_F(Memory, BlocksChainNewestFirst)
-{
+TEST_F(Memory, BlocksChainNewestFirst) {
     std::vector<void*> p = Track(128);
     ASSERT_NE(TrackChain, nullptr);
     TrackBlock* first = TrackChain;
     EXPECT_EQ(first->Next, nullptr);
     EXPECT_EQ(TrackSlotsUsed, 128);
-    for (int i = 0; i < 128; ++i)
-        EXPECT_EQ(first->Slots[i], p[i]) << "slot " << i;
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(first->Slots[i], p[i]) << "slot " << i;
 
     // The 129th tracked allocation needs a second block in front of the first.
     void* last = fAllocNamed(10, "one more");
@@ -112,8 +102,7 @@ TEST_F(Memory, BlocksChainNewestFirst)
     EXPECT_EQ(first->Next, nullptr);
 }
 
-TEST_F(Memory, FreeAllCountsAndResets)
-{
+TEST_F(Memory, FreeAllCountsAndResets) {
     Verbose = 1;
     for (int n : {0, 1, 127, 128, 129, 256, 300}) {
         SCOPED_TRACE("tracked allocations: " + std::to_string(n));
@@ -131,16 +120,14 @@ TEST_F(Memory, FreeAllCountsAndResets)
     }
 }
 
-TEST_F(Memory, FreeAllQuietWithoutVerbose)
-{
+TEST_F(Memory, FreeAllQuietWithoutVerbose) {
     Track(3);
     EXPECT_EQ(FreeAllText(), "");
     EXPECT_EQ(TrackChain, nullptr);
     EXPECT_EQ(TrackSlotsUsed, 128);
 }
 
-TEST_F(Memory, FreeAllReleaseOrder)
-{
+TEST_F(Memory, FreeAllReleaseOrder) {
 #ifndef GLYPHCUT_FREE_HOOK
     GTEST_SKIP() << "free cannot be observed in this build (sanitizer or not glibc)";
 #else
@@ -160,16 +147,13 @@ TEST_F(Memory, FreeAllReleaseOrder)
 
     std::vector<void*> released;
     for (size_t i = 0; i < FreedCount; ++i)
-        if (std::find(expected.begin(), expected.end(), Freed[i]) != expected.end())
-            released.push_back(Freed[i]);
+        if (std::find(expected.begin(), expected.end(), Freed[i]) != expected.end()) released.push_back(Freed[i]);
     ASSERT_EQ(released.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(released[i], expected[i]) << "release number " << i;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(released[i], expected[i]) << "release number " << i;
 #endif
 }
 
-TEST_F(Memory, StrDupCopiesAndIsNotTracked)
-{
+TEST_F(Memory, StrDupCopiesAndIsNotTracked) {
     for (const char* s : {"", "a", "/Aacute/A/"}) {
         char* copy = fStrDup(s);
         ASSERT_NE(copy, nullptr);
@@ -180,8 +164,7 @@ TEST_F(Memory, StrDupCopiesAndIsNotTracked)
     EXPECT_EQ(TrackSlotsUsed, 128);
 }
 
-TEST_F(Memory, StrDupAsksForLengthPlusOne)
-{
+TEST_F(Memory, StrDupAsksForLengthPlusOne) {
     // The size shows in the message of a refused request.
     for (auto [s, size] : {std::pair<const char*, int>{"", 1}, {"abc", 4}, {"/Aacute", 8}}) {
         ResetMemory();
@@ -193,12 +176,11 @@ TEST_F(Memory, StrDupAsksForLengthPlusOne)
     }
 }
 
-TEST_F(Memory, OutOfMemoryMessages)
-{
+TEST_F(Memory, OutOfMemoryMessages) {
     struct Case {
         const char* What;
-        int TrackedBefore;     // tracked allocations made first
-        long Granted;          // allocations of the request granted before the refusal
+        int TrackedBefore;   // tracked allocations made first
+        long Granted;        // allocations of the request granted before the refusal
         std::function<void()> Request;
         std::string Message;
     };
@@ -221,7 +203,7 @@ TEST_F(Memory, OutOfMemoryMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         ResetMemory();
-        fAlloc(1);                              // one plain allocation first
+        fAlloc(1);   // one plain allocation first
         Track(c.TrackedBefore);
         TrackBlock* chain = TrackChain;
         int16_t used = TrackSlotsUsed;
@@ -237,17 +219,16 @@ TEST_F(Memory, OutOfMemoryMessages)
     }
 }
 
-TEST_F(Memory, RealHeapExhaustion)
-{
+TEST_F(Memory, RealHeapExhaustion) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reports an impossible request itself";
 #else
     EXPECT_EQ(FatalText([] { fAlloc(SIZE_MAX); }),
               "? Glyphcut: Not enought memory(needed " + std::to_string(SIZE_MAX) + " bytes)\n");
-    EXPECT_EQ(FatalText([] { fAllocNamed(SIZE_MAX / 2, "output buffer line"); }),
-              "? Glyphcut: Not enought memory for output buffer line(needed " + std::to_string(SIZE_MAX / 2) +
-                  " bytes)\n");
+    EXPECT_EQ(
+        FatalText([] { fAllocNamed(SIZE_MAX / 2, "output buffer line"); }),
+        "? Glyphcut: Not enought memory for output buffer line(needed " + std::to_string(SIZE_MAX / 2) + " bytes)\n");
 #endif
 }
 
-}  // namespace
+}   // namespace

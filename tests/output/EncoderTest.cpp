@@ -31,9 +31,7 @@ std::string Encode(bool binary, Body body) {
 }
 
 // Eight lines of 64 zeros and "cleartomark", as every Type 1 font ends.
-std::string Trailer() {
-    return TrailerText(Font{});
-}
+std::string Trailer() { return TrailerText(Font{}); }
 
 struct Segment {
     int type;
@@ -168,4 +166,4 @@ TEST(Encoder, PfbWithoutEncryptedPartIsCompleted) {
     EXPECT_EQ(segs[1].type, 3);
 }
 
-}  // namespace
+}   // namespace

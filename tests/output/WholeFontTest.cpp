@@ -21,9 +21,7 @@ namespace {
 const std::string Totals = "Totaly 1 files are processed.\n";
 
 // Eight lines of 64 zeros and "cleartomark", as every Type 1 font ends.
-std::string Trailer() {
-    return TrailerText(Font{});
-}
+std::string Trailer() { return TrailerText(Font{}); }
 
 struct Converted {
     RunResult run;
@@ -103,11 +101,11 @@ TEST(WholeFont, OutputFormsOfSpecialFonts) {
     struct Case {
         const char* name;
         Font font;
-        bool pfb;                 // input form
-        const char* warning;      // expected stderr before the totals
-        bool trailer;             // our trailer written
-        const char* lastLine;     // last cleartext line written in the encrypted part
-        int status = 0;           // exit status: 1 for a font cut short
+        bool pfb;               // input form
+        const char* warning;    // expected stderr before the totals
+        bool trailer;           // our trailer written
+        const char* lastLine;   // last cleartext line written in the encrypted part
+        int status = 0;         // exit status: 1 for a font cut short
     };
     Font noEexec = SimpleFont();
     noEexec.eexec = false;
@@ -126,8 +124,8 @@ TEST(WholeFont, OutputFormsOfSpecialFonts) {
         ASSERT_EQ(out.run.Status, c.status) << c.name << ": " << out.run.Describe();
         EXPECT_EQ(out.run.Err.substr(0, std::string(c.warning).size()), c.warning) << c.name;
         EXPECT_EQ(out.run.Err.substr(out.run.Err.size() - Totals.size()), Totals) << c.name;
-        bool hasTrailer = out.out.size() >= Trailer().size() &&
-                          out.out.substr(out.out.size() - Trailer().size()) == Trailer();
+        bool hasTrailer =
+            out.out.size() >= Trailer().size() && out.out.substr(out.out.size() - Trailer().size()) == Trailer();
         EXPECT_EQ(hasTrailer, c.trailer) << c.name;
         if (c.lastLine != nullptr) {
             std::string priv = PrivateOf(out.out);
@@ -214,4 +212,4 @@ TEST(WholeFont, RealFontsConvertBothWays) {
     if (tried == 0) GTEST_SKIP() << "neither fonts-lmodern nor fonts-urw-base35 is installed";
 }
 
-}  // namespace
+}   // namespace

@@ -69,9 +69,9 @@ std::vector<std::string> Render(const std::string& gs, const std::string& fontPa
     for (const std::string& g : glyphs)
         ps += "/" + fontName + " findfont 72 scalefont setfont 20 40 moveto /" + g + " glyphshow showpage\n";
     WriteFile(work + "/render.ps", ToBytes(ps));
-    testsupport::RunResult run = testsupport::RunProgram(
-        gs, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r100", "-g200x200",
-             "-sOutputFile=" + work + "/page%d.pgm", fontPath, work + "/render.ps"});
+    testsupport::RunResult run =
+        testsupport::RunProgram(gs, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r100", "-g200x200",
+                                     "-sOutputFile=" + work + "/page%d.pgm", fontPath, work + "/render.ps"});
     EXPECT_EQ(run.Status, 0) << run.Describe();
     EXPECT_EQ(run.Out, "") << fontPath;
     std::vector<std::string> pages;
@@ -89,8 +89,7 @@ std::vector<std::string> Render(const std::string& gs, const std::string& fontPa
 // The subset of font to glyphs, in the eexec and clear-text forms, renders
 // each kept glyph as the original does; expectedErr is the whole of
 // standard error.
-void ExpectRendersAsOriginal(const Font& font, const std::vector<std::string>& glyphs,
-                             const std::string& expectedErr) {
+void ExpectRendersAsOriginal(const Font& font, const std::vector<std::string>& glyphs, const std::string& expectedErr) {
     std::string gs = FindProgram("gs");
     if (gs.empty()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     testsupport::ScratchDir dir;
@@ -191,15 +190,16 @@ TEST(ForeignLayout, MoreCharStringsThanDeclared) {
 TEST(ForeignLayout, SizesAboveThe16BitRange) {
     struct Case {
         const char* name;
-        int declared;                  // CharStrings
-        std::string err;               // after -v's "Declared" lines
+        int declared;      // CharStrings
+        std::string err;   // after -v's "Declared" lines
     };
     // Only a capacity: reading stops at the dictionary's end, which comes
     // early; its "end" line stays.
     std::vector<Case> cases = {
         {"47098", 47098, "Unexpected end of CharStrings: 'end\n'While 47094 CharStrings yet not defined\n"},
         {"65540", 65540, "Unexpected end of CharStrings: 'end\n'While 65536 CharStrings yet not defined\n"},
-        {"2147483647", 2147483647, "Unexpected end of CharStrings: 'end\n'While 2147483643 CharStrings yet not defined\n"},
+        {"2147483647", 2147483647,
+         "Unexpected end of CharStrings: 'end\n'While 2147483643 CharStrings yet not defined\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +224,9 @@ TEST(ForeignLayout, SizesAboveThe16BitRange) {
 TEST(ForeignLayout, OversizedDictionaryRendersAsOriginal) {
     Font font = DrawingFont();
     font.charStringsDeclared = 47098;
-    ExpectRendersAsOriginal(font, {".notdef", "A", "B"},
-                            "Unexpected end of CharStrings: 'end\n'While 47094 CharStrings yet not defined\n" + kTotals);
+    ExpectRendersAsOriginal(
+        font, {".notdef", "A", "B"},
+        "Unexpected end of CharStrings: 'end\n'While 47094 CharStrings yet not defined\n" + kTotals);
 }
 
 TEST(ForeignLayout, FatalSizes) {
@@ -303,7 +304,7 @@ TEST(ForeignLayout, NegativeLenIVIsNotEncrypted) {
     sparse.lenIV = -1;
     sparse.subrs[0].declaredCount = 6;
     sparse.subrs[0].entries.erase(sparse.subrs[0].entries.begin());   // no 0
-    sparse.subrs[0].entries.pop_back();                              // no 3
+    sparse.subrs[0].entries.pop_back();                               // no 3
     sparse.Glyph("B").body = Assemble("50 500 hsbw endchar");
     Result r = RunSubset(sparse, "/A/", Form::Hex);
     ASSERT_EQ(r.run.Status, 0) << Describe(r);
@@ -349,7 +350,8 @@ TEST(ForeignLayout, SubsetSizeIsBounded) {
         testsupport::ScratchDir dir;
         WriteFile(dir.File("inflating.pfb"), input);
         WriteFile(dir.File("second.pfb"), WritePfb(second));
-        std::vector<std::string> args = {"-n/A/", IsPfb(form) ? "-b" : "-o", dir.File("out"), dir.File("inflating.pfb")};
+        std::vector<std::string> args = {"-n/A/", IsPfb(form) ? "-b" : "-o", dir.File("out"),
+                                         dir.File("inflating.pfb")};
         // -b takes one font; else the run goes on with the next one.
         if (!IsPfb(form)) args.push_back(dir.File("second.pfb"));
         testsupport::RunResult run = testsupport::RunGlyphcut(args);
@@ -470,4 +472,4 @@ TEST(ForeignLayout, AskedGlyphsNotInTheFont) {
     EXPECT_EQ(MissingReport(two.run.Err), "/zz//A/");
 }
 
-}  // namespace
+}   // namespace

@@ -51,7 +51,7 @@ std::vector<Mode> Modes() {
 }
 
 class HostileFont : public testing::TestWithParam<Mode> {
-protected:
+  protected:
     // Writes the font (as Chain.pfb) and a list naming it, then runs the mode.
     RunResult RunMode(int depth, int fonts, double& seconds) {
         fixture::WriteFile(dir_.File("Chain.pfb"), fixture::WritePfb(ChainFont("Chain", depth)));
@@ -115,4 +115,4 @@ TEST_P(HostileFont, WalkInsideBudgetCompletesInEveryFont) {
 INSTANTIATE_TEST_SUITE_P(Modes, HostileFont, testing::ValuesIn(Modes()),
                          [](const testing::TestParamInfo<Mode>& tp) { return std::string(tp.param.Name); });
 
-}  // namespace
+}   // namespace

@@ -156,9 +156,8 @@ TEST_P(Regression, Input) {
             args.push_back(bytes.substr(start, end - start));
             start = end + 1;
         }
-        testsupport::WriteWholeFile(dir.File("font.pfb"),
-                                    testsupport::ReadWholeFile(std::string(GLYPHCUT_SOURCE_DIR) +
-                                                               "/samples/GlyphcutSample.pfb"));
+        testsupport::WriteWholeFile(dir.File("font.pfb"), testsupport::ReadWholeFile(std::string(GLYPHCUT_SOURCE_DIR) +
+                                                                                     "/samples/GlyphcutSample.pfb"));
         testsupport::WriteWholeFile(dir.File("big"), std::string(128 * 1024, 'x'));
         Usage u = RunMeasured(args, dir.Path());
         ASSERT_TRUE(u.Exited) << "killed by signal " << u.Signal;
@@ -206,4 +205,4 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Regression, testing::ValuesIn(Params()), TestName);
 
-}  // namespace
+}   // namespace

@@ -22,18 +22,27 @@ const std::vector<std::string> kKept = {".notdef", "A", "B", "acute", "Aacute", 
 // Renders each glyph of kKept on a page of its own. A PFA is run before the
 // program; a PFB is found through the font path (Ghostscript cannot run one).
 // Returns the pages, or an empty list after a failure.
-std::vector<std::string> Render(const std::string& gs, const std::string& fontPath, bool pfb,
-                                const std::string& work) {
+std::vector<std::string> Render(const std::string& gs, const std::string& fontPath, bool pfb, const std::string& work) {
     std::string program = work + "/render.ps";
     std::string ps;
     for (const std::string& name : kKept) {
-        ps += "/GlyphcutSample findfont dup /FontName get /GlyphcutSample ne {(wrong font\\n) print} if\n"
-              "dup /CharStrings get /" + name + " known not {(missing /" + name + "\\n) print} if\n"
-              "72 scalefont setfont 20 40 moveto /" + name + " glyphshow showpage\n";
+        ps +=
+            "/GlyphcutSample findfont dup /FontName get /GlyphcutSample ne {(wrong font\\n) print} if\n"
+            "dup /CharStrings get /" +
+            name + " known not {(missing /" + name +
+            "\\n) print} if\n"
+            "72 scalefont setfont 20 40 moveto /" +
+            name + " glyphshow showpage\n";
     }
     WriteFile(program, ToBytes(ps));
-    std::vector<std::string> args = {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r100",
-                                     "-g200x200", "-sOutputFile=" + work + "/page%d.pgm"};
+    std::vector<std::string> args = {"-q",
+                                     "-dSAFER",
+                                     "-dNOPAUSE",
+                                     "-dBATCH",
+                                     "-sDEVICE=pgmraw",
+                                     "-r100",
+                                     "-g200x200",
+                                     "-sOutputFile=" + work + "/page%d.pgm"};
     if (pfb) {
         std::string dir = work + "/fonts";
         mkdir(dir.c_str(), 0700);
@@ -97,4 +106,4 @@ TEST(SubsetRender, GhostscriptMatchesTheOriginal) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -32,10 +32,14 @@ enum class Form { Hex, Clear, Pfb, ClearPfb };
 
 inline const char* FormName(Form form) {
     switch (form) {
-    case Form::Hex: return "eexec text";
-    case Form::Clear: return "clear text";
-    case Form::Pfb: return "PFB";
-    case Form::ClearPfb: return "clear PFB";
+        case Form::Hex:
+            return "eexec text";
+        case Form::Clear:
+            return "clear text";
+        case Form::Pfb:
+            return "PFB";
+        case Form::ClearPfb:
+            return "clear PFB";
     }
     return "?";
 }
@@ -46,12 +50,12 @@ inline bool IsPfb(Form form) { return form == Form::Pfb || form == Form::ClearPf
 // One piece of a written font: a plain line, a Subrs entry or a glyph.
 struct Item {
     enum Kind { kLine, kSubr, kGlyph } kind = kLine;
-    std::string text;   // kLine: the line with its line end
-    int index = -1;     // kSubr
-    std::string name;   // kGlyph, slash included
-    Bytes body;         // entries: the stored (charstring-encrypted) bytes
-    std::string rd;     // eexec form: the token before the body
-    std::string close;  // the token after the body
+    std::string text;    // kLine: the line with its line end
+    int index = -1;      // kSubr
+    std::string name;    // kGlyph, slash included
+    Bytes body;          // entries: the stored (charstring-encrypted) bytes
+    std::string rd;      // eexec form: the token before the body
+    std::string close;   // the token after the body
 };
 using Items = std::vector<Item>;
 
@@ -63,13 +67,13 @@ struct Segment {
 // What one run wrote, taken apart.
 struct Result {
     testsupport::RunResult run;
-    std::string out;                // the output file
-    std::string clear;              // eexec forms: the text up to "currentfile eexec\n"
-    Bytes privatePart;              // eexec forms: the section decrypted, lead bytes dropped
-    std::string after;              // eexec forms: what follows our trailer
-    std::vector<Segment> segments;  // PFB forms (the end marker is not listed)
-    Items items;                    // eexec forms: of the private part; clear forms: of the whole text
-    std::string problems;           // layout faults found while taking the output apart
+    std::string out;                 // the output file
+    std::string clear;               // eexec forms: the text up to "currentfile eexec\n"
+    Bytes privatePart;               // eexec forms: the section decrypted, lead bytes dropped
+    std::string after;               // eexec forms: what follows our trailer
+    std::vector<Segment> segments;   // PFB forms (the end marker is not listed)
+    Items items;                     // eexec forms: of the private part; clear forms: of the whole text
+    std::string problems;            // layout faults found while taking the output apart
 };
 
 // ---------------------------------------------------------------------------
@@ -179,8 +183,10 @@ inline Items ParseHexEntries(const std::string& s, std::string& problems) {
                     problems += "bad hex layout in entry at " + std::to_string(pos) + "\n";
                 if (!breakHere) digits += hex[i];
             }
-            if (digits.size() % 2 != 0) problems += "odd hex digit count at " + std::to_string(pos) + "\n";
-            else e.body = fixture::FromHex(digits);
+            if (digits.size() % 2 != 0)
+                problems += "odd hex digit count at " + std::to_string(pos) + "\n";
+            else
+                e.body = fixture::FromHex(digits);
             e.close = s.substr(close + 2, lineEnd - close - 2);
             items.push_back(e);
             pos = lineEnd + 1;
@@ -289,27 +295,27 @@ inline Result RunSubset(const std::vector<Bytes>& fonts, const std::string& glyp
     r.run = testsupport::RunGlyphcut(args);
     if (testsupport::PathExists(dir.File("out"))) r.out = testsupport::ReadWholeFile(dir.File("out"));
     switch (form) {
-    case Form::Hex:
-        DecodeHexOutput(r);
-        r.items = ParseRawEntries(fixture::ToText(r.privatePart), r.problems);
-        break;
-    case Form::Pfb:
-        DecodePfbOutput(r);
-        r.items = ParseRawEntries(fixture::ToText(r.privatePart), r.problems);
-        break;
-    case Form::Clear:
-        r.items = ParseHexEntries(r.out, r.problems);
-        break;
-    case Form::ClearPfb: {
-        r.segments = SplitPfb(r.out, r.problems);
-        std::string text;
-        for (const Segment& s : r.segments) {
-            if (s.type != 1) r.problems += "binary segment in clear-text output\n";
-            text += s.data;
+        case Form::Hex:
+            DecodeHexOutput(r);
+            r.items = ParseRawEntries(fixture::ToText(r.privatePart), r.problems);
+            break;
+        case Form::Pfb:
+            DecodePfbOutput(r);
+            r.items = ParseRawEntries(fixture::ToText(r.privatePart), r.problems);
+            break;
+        case Form::Clear:
+            r.items = ParseHexEntries(r.out, r.problems);
+            break;
+        case Form::ClearPfb: {
+            r.segments = SplitPfb(r.out, r.problems);
+            std::string text;
+            for (const Segment& s : r.segments) {
+                if (s.type != 1) r.problems += "binary segment in clear-text output\n";
+                text += s.data;
+            }
+            r.items = ParseHexEntries(text, r.problems);
+            break;
         }
-        r.items = ParseHexEntries(text, r.problems);
-        break;
-    }
     }
     return r;
 }
@@ -396,9 +402,7 @@ inline Bytes Stored(const Bytes& plain, int lenIV = 4) { return fixture::Encrypt
 
 // The smallest valid subroutine: lenIV zero bytes and return, encrypted; a
 // lone return when lenIV is negative.
-inline Bytes Smallest(int lenIV) {
-    return lenIV < 0 ? Bytes{11} : fixture::EncryptCharString({11}, lenIV);
-}
+inline Bytes Smallest(int lenIV) { return lenIV < 0 ? Bytes{11} : fixture::EncryptCharString({11}, lenIV); }
 
 // Subrs entry i of the fixtures: "i 20 hstem return" (every body different,
 // none calling anything).
@@ -461,8 +465,6 @@ inline std::string MissingReport(const std::string& err) {
     return out;
 }
 
-inline std::string Describe(const Result& r) {
-    return r.run.Describe() + "\n" + testsupport::Printable(r.out, 3000);
-}
+inline std::string Describe(const Result& r) { return r.run.Describe() + "\n" + testsupport::Printable(r.out, 3000); }
 
-}  // namespace subsettest
+}   // namespace subsettest

@@ -130,10 +130,10 @@ TEST(SubsetCompaction, ShortArraysAndUndefinedPositions) {
     struct Case {
         const char* name;
         Font font;
-        const char* header;                          // nullptr: no Subrs line
-        std::vector<std::pair<int, Bytes>> written;  // eexec output
-        std::vector<int> used;                       // clear-text output
-        const char* empty;                           // the -v report
+        const char* header;                           // nullptr: no Subrs line
+        std::vector<std::pair<int, Bytes>> written;   // eexec output
+        std::vector<int> used;                        // clear-text output
+        const char* empty;                            // the -v report
         const char* warnings;
     };
     Font noneReached = WithSubrs(6);
@@ -158,20 +158,47 @@ TEST(SubsetCompaction, ShortArraysAndUndefinedPositions) {
     early.AddGlyph("B", Assemble("50 500 hsbw 4 callsubr endchar"));
 
     std::vector<Case> cases = {
-        {"no subroutine reached", noneReached, "/Subrs 1 array\n", {{0, Stored(SubrPlain(3))}}, {},
-         "1 empty array positions\n", ""},
-        {"short array, none used", shortUnused, "/Subrs 1 array\n", {{0, Smallest(4)}}, {},
-         "1 empty array positions\n", ""},
-        {"short array, 1 used", shortUsed, "/Subrs 2 array\n", {{0, Smallest(4)}, {1, Stored(SubrPlain(1))}},
-         {1}, "1 empty array positions\n", ""},
+        {"no subroutine reached",
+         noneReached,
+         "/Subrs 1 array\n",
+         {{0, Stored(SubrPlain(3))}},
+         {},
+         "1 empty array positions\n",
+         ""},
+        {"short array, none used",
+         shortUnused,
+         "/Subrs 1 array\n",
+         {{0, Smallest(4)}},
+         {},
+         "1 empty array positions\n",
+         ""},
+        {"short array, 1 used",
+         shortUsed,
+         "/Subrs 2 array\n",
+         {{0, Smallest(4)}, {1, Stored(SubrPlain(1))}},
+         {1},
+         "1 empty array positions\n",
+         ""},
         {"declared with none", declaredNone, "/Subrs 0 array\n", {}, {}, "0 empty array positions\n", ""},
-        {"undefined positions", undefined, "/Subrs 6 array\n",
-         {{0, Smallest(4)}, {1, Smallest(4)}, {2, Smallest(4)}, {3, Smallest(4)}, {4, Smallest(4)},
+        {"undefined positions",
+         undefined,
+         "/Subrs 6 array\n",
+         {{0, Smallest(4)},
+          {1, Smallest(4)},
+          {2, Smallest(4)},
+          {3, Smallest(4)},
+          {4, Smallest(4)},
           {5, Stored(SubrPlain(55))}},
-         {4, 5}, "4 empty array positions\n", ""},
-        {"array ended early", early, "/Subrs 5 array\n",
+         {4, 5},
+         "4 empty array positions\n",
+         ""},
+        {"array ended early",
+         early,
+         "/Subrs 5 array\n",
          {{0, Smallest(4)}, {1, Smallest(4)}, {2, Smallest(4)}, {3, Smallest(4)}, {4, Stored(SubrPlain(4))}},
-         {4}, "4 empty array positions\n", "Unexpected end of Subrs: 'ND\n'While 3 Subrs yet not defined\n"},
+         {4},
+         "4 empty array positions\n",
+         "Unexpected end of Subrs: 'ND\n'While 3 Subrs yet not defined\n"},
         {"no Subrs at all", SimpleFont(), nullptr, {}, {}, "0 empty array positions\n", ""},
     };
     for (const Case& c : cases) {
@@ -205,9 +232,9 @@ TEST(SubsetCompaction, ShortArraysAndUndefinedPositions) {
 TEST(SubsetCompaction, LenIV) {
     struct Case {
         const char* name;
-        int fixtureLenIV;  // how the bodies are encrypted
+        int fixtureLenIV;   // how the bodies are encrypted
         const char* extraLine;
-        int fontLenIV;     // what the font says
+        int fontLenIV;   // what the font says
     };
     std::vector<Case> cases = {
         {"lenIV 0", 0, nullptr, 0},
@@ -396,8 +423,9 @@ TEST(SubsetOutput, SameFromEveryInputForm) {
 // eexec output, not in clear text.
 TEST(SubsetOutput, TextAfterCleartomark) {
     Font font = FormsFont();
-    font.clearPrefix = "FontDirectory/Fixture known{/Fixture findfont dup/UniqueID known{dup/UniqueID get 5000000 eq "
-                       "exch/FontType get 1 eq and}{pop false}ifelse{save true}{false}ifelse}{false}ifelse\n";
+    font.clearPrefix =
+        "FontDirectory/Fixture known{/Fixture findfont dup/UniqueID known{dup/UniqueID get 5000000 eq "
+        "exch/FontType get 1 eq and}{pop false}ifelse{save true}{false}ifelse}{false}ifelse\n";
     font.afterCleartomark = "{restore}if\n";
     for (Form form : {Form::Hex, Form::Pfb, Form::Clear, Form::ClearPfb}) {
         SCOPED_TRACE(FormName(form));
@@ -413,7 +441,9 @@ TEST(SubsetOutput, TextAfterCleartomark) {
         } else {
             EXPECT_EQ(r.after, "{restore}if\n");
         }
-        if (form == Form::Hex) { EXPECT_EQ(r.out.substr(r.out.size() - 544), Trailer() + "{restore}if\n"); }
+        if (form == Form::Hex) {
+            EXPECT_EQ(r.out.substr(r.out.size() - 544), Trailer() + "{restore}if\n");
+        }
         if (form == Form::Pfb) {
             ASSERT_EQ(r.segments.size(), 3u);
             EXPECT_EQ(r.segments[2].data.size(), 544u);
@@ -474,9 +504,8 @@ TEST(SubsetOutput, SubrsAfterCharStrings) {
             EXPECT_EQ(lines, expected);
         }
         // The glyphs follow their header directly.
-        auto header = std::find_if(r.items.begin(), r.items.end(), [](const Item& i) {
-            return i.text.find("/CharStrings ") != std::string::npos;
-        });
+        auto header = std::find_if(r.items.begin(), r.items.end(),
+                                   [](const Item& i) { return i.text.find("/CharStrings ") != std::string::npos; });
         ASSERT_NE(header, r.items.end());
         ASSERT_GE(r.items.end() - header, 3);
         EXPECT_EQ((header + 1)->name, "/.notdef");
@@ -558,7 +587,9 @@ TEST(SubsetTokens, EachForm) {
                 if (i.kind == Item::kLine) continue;
                 (i.kind == Item::kSubr ? subrs : glyphs)++;
                 EXPECT_EQ(i.close, i.kind == Item::kSubr ? c.np : c.nd);
-                if (!IsClear(form)) { EXPECT_EQ(i.rd, c.rd); }
+                if (!IsClear(form)) {
+                    EXPECT_EQ(i.rd, c.rd);
+                }
             }
             EXPECT_EQ(subrs, IsClear(form) ? 1 : 2);
             EXPECT_EQ(glyphs, 2);
@@ -623,13 +654,17 @@ TEST(SubsetTokens, CarriedOverBetweenFonts) {
         EXPECT_EQ(part->problems, "");
     }
     for (const Item& i : one.items)
-        if (i.kind != Item::kLine) { EXPECT_EQ(i.close, i.kind == Item::kSubr ? "|" : "|-"); }
+        if (i.kind != Item::kLine) {
+            EXPECT_EQ(i.close, i.kind == Item::kSubr ? "|" : "|-");
+        }
     ASSERT_EQ(SubrArrays(two.items).size(), 1u);
     ASSERT_EQ(SubrArrays(two.items)[0].entries.size(), 1u);
     EXPECT_EQ(SubrArrays(two.items)[0].entries[0].close, "|");
     EXPECT_EQ(SubrArrays(two.items)[0].entries[0].rd, "RD");
     for (const Item& i : two.items)
-        if (i.kind == Item::kGlyph) { EXPECT_EQ(i.close, "ND"); }
+        if (i.kind == Item::kGlyph) {
+            EXPECT_EQ(i.close, "ND");
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -641,8 +676,8 @@ TEST(SubsetLoad, ArraysEndingEarly) {
         Bytes pfb;
         std::string warnings;
         std::vector<std::string> glyphs;
-        std::string line;  // a line of the input
-        int count;         // how often it is in the output
+        std::string line;   // a line of the input
+        int count;          // how often it is in the output
     };
     Font subrs = WithSubrs(8);
     subrs.subrs[0].declaredCount = 10;
@@ -671,15 +706,26 @@ TEST(SubsetLoad, ArraysEndingEarly) {
 
     std::vector<Case> cases = {
         {"Subrs entries indented: no end", WritePfb(subrParts), "", {"/.notdef", "/A"}, "ND\n", 1},
-        {"Subrs", WritePfb(subrs), "Unexpected end of Subrs: 'ND\n'While 2 Subrs yet not defined\n",
-         {"/.notdef", "/A"}, "ND\n", 1},
+        {"Subrs",
+         WritePfb(subrs),
+         "Unexpected end of Subrs: 'ND\n'While 2 Subrs yet not defined\n",
+         {"/.notdef", "/A"},
+         "ND\n",
+         1},
         // The line that ended the dictionary early stays, before the Private
         // dictionary's own "end".
-        {"CharStrings", WritePfb(glyphs), "Unexpected end of CharStrings: 'end\n'While 2 CharStrings yet not defined\n",
-         {"/.notdef", "/A", "/B"}, "end\n", 2},
-        {"CharStrings entry indented", WritePfb(parts),
-         "Unexpected end of CharStrings: '" + bLine + "'While 1 CharStrings yet not defined\n", {"/.notdef", "/A"},
-         "end\n", 2},
+        {"CharStrings",
+         WritePfb(glyphs),
+         "Unexpected end of CharStrings: 'end\n'While 2 CharStrings yet not defined\n",
+         {"/.notdef", "/A", "/B"},
+         "end\n",
+         2},
+        {"CharStrings entry indented",
+         WritePfb(parts),
+         "Unexpected end of CharStrings: '" + bLine + "'While 1 CharStrings yet not defined\n",
+         {"/.notdef", "/A"},
+         "end\n",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -710,7 +756,9 @@ TEST(SubsetLoad, CrLfPrivatePart) {
         EXPECT_EQ(GlyphNames(r.items), (std::vector<std::string>{"/.notdef", "/A", "/B", "/C"}));
         EXPECT_EQ(UsedSubrs(r), IsClear(form) ? (std::vector<int>{1, 2, 4}) : Range(0, 4));
         for (const Item& i : r.items)
-            if (i.kind == Item::kGlyph) { EXPECT_EQ(i.body, Stored(font.Glyph(i.name.substr(1)).body)); }
+            if (i.kind == Item::kGlyph) {
+                EXPECT_EQ(i.body, Stored(font.Glyph(i.name.substr(1)).body));
+            }
         std::vector<std::string> lines = Lines(r.items);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "2 index /CharStrings 4 dict dup begin\n"), lines.end());
         EXPECT_NE(std::find(lines.begin(), lines.end(), "/Subrs 5 array\n"), lines.end());
@@ -840,4 +888,4 @@ TEST(SubsetLoad, FontWithoutEexec) {
     EXPECT_EQ(r.out.substr(r.out.size() - 27), "mark currentfile closefile\n");
 }
 
-}  // namespace
+}   // namespace

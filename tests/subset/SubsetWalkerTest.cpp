@@ -85,20 +85,45 @@ TEST(SubsetSeac, ComponentsAndMessages) {
     twice.glyphs[2].body = Glyph("50 600 hsbw 3 callsubr endchar");
 
     std::vector<Case> cases = {
-        {"components by StandardEncoding code", base(), "/Aacute/", {"/.notdef", "/A", "/acute", "/Aacute"}, {1, 2}, ""},
+        {"components by StandardEncoding code",
+         base(),
+         "/Aacute/",
+         {"/.notdef", "/A", "/acute", "/Aacute"},
+         {1, 2},
+         ""},
         {"whatever the font's Encoding", ownEncoding, "/Aacute/", {"/.notdef", "/A", "/acute", "/Aacute"}, {1, 2}, ""},
         {"a glyph naming itself", self, "/A/", {"/.notdef", "/A", "/acute"}, {2}, ""},
         {"two glyphs naming each other", each, "/A/", {"/.notdef", "/A", "/B", "/grave"}, {2}, ""},
-        {"accent code 0", accent0, "/Aacute/", {"/.notdef", "/A", "/Aacute"}, {1},
+        {"accent code 0",
+         accent0,
+         "/Aacute/",
+         {"/.notdef", "/A", "/Aacute"},
+         {1},
          "No character 0 in Standard encoding\n"},
-        {"codes outside 0..255", outside, "/Aacute/", {"/.notdef", "/Aacute"}, {},
+        {"codes outside 0..255",
+         outside,
+         "/Aacute/",
+         {"/.notdef", "/Aacute"},
+         {},
          "No character 300 in Standard encoding\nNo character -5 in Standard encoding\n"},
-        {"code without a name", unnamed, "/Aacute/", {"/.notdef", "/A", "/Aacute"}, {1},
+        {"code without a name",
+         unnamed,
+         "/Aacute/",
+         {"/.notdef", "/A", "/Aacute"},
+         {1},
          "No character 176 in Standard encoding\n"},
-        {"component missing", without(base(), "acute"), "/Aacute/", {"/.notdef", "/A", "/Aacute"}, {1},
+        {"component missing",
+         without(base(), "acute"),
+         "/Aacute/",
+         {"/.notdef", "/A", "/Aacute"},
+         {1},
          "No seac refered character acute in font\n"},
         {"AE and a are not A", lookAlikes, "/Aacute/", {"/.notdef", "/A", "/acute", "/Aacute"}, {1, 2}, ""},
-        {"A.sc is not A", smallCaps, "/Aacute/", {"/.notdef", "/acute", "/Aacute"}, {2},
+        {"A.sc is not A",
+         smallCaps,
+         "/Aacute/",
+         {"/.notdef", "/acute", "/Aacute"},
+         {2},
          "No seac refered character A in font\n"},
         {"two entries named A: the first", twice, "/Aacute/", {"/.notdef", "/A", "/acute", "/Aacute"}, {1, 2}, ""},
     };
@@ -121,7 +146,8 @@ TEST(SubsetSeac, StandardEncodingCodes) {
     font.AddGlyph(".notdef", Glyph("0 500 hsbw endchar"));
     for (int code = 0; code < 256; ++code) {
         font.AddSubr(code, SubrPlain(code));
-        if (StandardCode(StandardName(code)) == code) font.AddGlyph(std::string(StandardName(code)), Glyph(std::to_string(code) + " callsubr"));
+        if (StandardCode(StandardName(code)) == code)
+            font.AddGlyph(std::string(StandardName(code)), Glyph(std::to_string(code) + " callsubr"));
     }
     ASSERT_EQ(font.glyphs.size(), 150u);
     font.AddGlyph("Seac", Glyph("50 500 hsbw endchar"));
@@ -134,7 +160,8 @@ TEST(SubsetSeac, StandardEncodingCodes) {
         std::string missing = "No character " + std::to_string(code) + " in Standard encoding\n";
         EXPECT_EQ(r.run.Err, (named ? "" : missing + missing) + kTotals);
         if (named) {
-            EXPECT_EQ(GlyphNames(r.items), (std::vector<std::string>{"/.notdef", "/" + std::string(StandardName(code)), "/Seac"}));
+            EXPECT_EQ(GlyphNames(r.items),
+                      (std::vector<std::string>{"/.notdef", "/" + std::string(StandardName(code)), "/Seac"}));
             EXPECT_EQ(UsedSubrs(r), std::vector<int>{code});
         } else {
             EXPECT_EQ(GlyphNames(r.items), (std::vector<std::string>{"/.notdef", "/Seac"}));
@@ -156,12 +183,16 @@ TEST(SubsetHintReplacement, MarksThreeAndWalksTheSubroutine) {
         const char* name;
         Bytes glyph;
         std::vector<int> used;
-        std::string walk;  // the -t trace of the glyph's walk
+        std::string walk;   // the -t trace of the glyph's walk
     };
     std::vector<Case> cases = {
-        {"subr 1 3 callothersubr pop callsubr", CharString().Nums({50, 500}).Op("hsbw").HintReplacement(5).Op("endchar"),
-         {3, 5, 6}, "</A/[13][12][16][12][17][10]{5:[1][10]{6:[1][11]}[11]}[14]>"},
-        {"Latin Modern: subr 4 callsubr", Glyph("50 500 hsbw 5 4 callsubr endchar"), {3, 4, 5, 6},
+        {"subr 1 3 callothersubr pop callsubr",
+         CharString().Nums({50, 500}).Op("hsbw").HintReplacement(5).Op("endchar"),
+         {3, 5, 6},
+         "</A/[13][12][16][12][17][10]{5:[1][10]{6:[1][11]}[11]}[14]>"},
+        {"Latin Modern: subr 4 callsubr",
+         Glyph("50 500 hsbw 5 4 callsubr endchar"),
+         {3, 4, 5, 6},
          "</A/[13][10]{4:[12][16][12][17][10]{5:[1][10]{6:[1][11]}[11]}[11]}[14]>"},
     };
     for (const Case& c : cases) {
@@ -194,7 +225,10 @@ TEST(SubsetTwoArrays, CallMarksAndWalksBoth) {
     // The earlier array: its entry 2 replaces hints (marks its own entry 3)
     // and calls its own entry 1.
     for (int i = 0; i < 6; ++i)
-        font.AddSubr(i, i == 2 ? Glyph("1 1 3 callothersubr pop callsubr return") : Glyph(std::to_string(i) + " 30 vstem return"), 0);
+        font.AddSubr(
+            i,
+            i == 2 ? Glyph("1 1 3 callothersubr pop callsubr return") : Glyph(std::to_string(i) + " 30 vstem return"),
+            0);
     // The array read last: entry 2 calls its own entry 4.
     for (int i = 0; i < 10; ++i) font.AddSubr(i, i == 2 ? Glyph("4 callsubr return") : SubrPlain(i), 1);
     font.Glyph("A").body = Glyph("50 500 hsbw 2 callsubr endchar");
@@ -286,8 +320,8 @@ TEST(SubsetWalker, WhatACharstringReaches) {
         const char* name;
         Bytes glyph;
         std::vector<int> used;
-        std::vector<std::pair<int, std::string>> subrs;  // replaced Subrs entries
-        bool raw = false;                                // glyph stored as given
+        std::vector<std::pair<int, std::string>> subrs;   // replaced Subrs entries
+        bool raw = false;                                 // glyph stored as given
     };
     std::vector<Case> cases = {
         {"5-byte 65536 is 0", Glyph("#65536 callsubr"), {0}, {}},
@@ -300,19 +334,25 @@ TEST(SubsetWalker, WhatACharstringReaches) {
         {"return ends the walk", Glyph("20 callsubr"), {20}, {{20, "return 5 callsubr"}}},
         {"a subroutine leaves its results on the stack", Glyph("20 callsubr callsubr"), {6, 20}, {{20, "6 return"}}},
         {"a subroutine starts on its caller's stack", Glyph("3 20 callsubr"), {3, 20}, {{20, "callsubr return"}}},
-        {"a subroutine is walked at every call", Glyph("3 20 callsubr 4 20 callsubr"), {3, 4, 20},
+        {"a subroutine is walked at every call",
+         Glyph("3 20 callsubr 4 20 callsubr"),
+         {3, 4, 20},
          {{20, "callsubr return"}}},
         {"setcurrentpoint drops two", Glyph("4 1 2 setcurrentpoint callsubr"), {4}, {}},
         {"seac drops five", Glyph("4 0 0 0 65 65 seac callsubr"), {4}, {}},
-        {"pop hands back the othersubr's arguments in order", Glyph("50 6 2 7 callothersubr pop pop div callsubr"),
-         {8}, {}},
+        {"pop hands back the othersubr's arguments in order",
+         Glyph("50 6 2 7 callothersubr pop pop div callsubr"),
+         {8},
+         {}},
         {"the last subroutine, a two-byte number", Glyph("109 callsubr"), {109}, {}},
         // Four bytes that would call Subr 3 if the lead bytes were not skipped.
         {"a stack of 128 is not full", Raw128(), {1}, {{1, "return"}}},
         // The first pop yields argument 1, the deepest of the 32.
-        {"callothersubr with 32 arguments", Glyph("9 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 "
-                                                  "#5 #5 #5 #5 #5 #5 #5 #5 #5 32 3 callothersubr pop callsubr"),
-         {3, 9}, {}},
+        {"callothersubr with 32 arguments",
+         Glyph("9 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 #5 "
+               "#5 #5 #5 #5 #5 #5 #5 #5 #5 32 3 callothersubr pop callsubr"),
+         {3, 9},
+         {}},
         {"a charstring no longer than lenIV", EncryptCharString(Glyph("3 callsubr endchar endchar"), 0), {}, {}, true},
     };
     for (const Case& c : cases) {
@@ -335,18 +375,30 @@ TEST(SubsetWalker, StackAtEachWalk) {
         const char* name;
         const char* notdef;
         Bytes a;
-        const char* b;  // glyph B, a seac component of A in some cases
+        const char* b;   // glyph B, a seac component of A in some cases
         std::vector<int> used;
         bool damaged;
     };
     std::vector<Case> cases = {
         {"numbers left by .notdef are gone", "50 60", Glyph("callsubr"), "endchar", {0}, true},
-        {"othersubr results left by .notdef are not", "9 1 3 callothersubr", Glyph("pop callsubr"), "endchar", {3, 9},
+        {"othersubr results left by .notdef are not",
+         "9 1 3 callothersubr",
+         Glyph("pop callsubr"),
+         "endchar",
+         {3, 9},
          false},
-        {"a seac component starts on an empty stack", "0 500 hsbw endchar",
-         CharString().Num(3).Seac(0, 0, 0, "B", "B"), "callsubr", {0}, true},
-        {"a marked seac component leaves the stack alone", "0 500 hsbw endchar",
-         CharString().Num(3).Seac(0, 0, 0, "A", "A").Op("callsubr"), "endchar", {3}, false},
+        {"a seac component starts on an empty stack",
+         "0 500 hsbw endchar",
+         CharString().Num(3).Seac(0, 0, 0, "B", "B"),
+         "callsubr",
+         {0},
+         true},
+        {"a marked seac component leaves the stack alone",
+         "0 500 hsbw endchar",
+         CharString().Num(3).Seac(0, 0, 0, "A", "A").Op("callsubr"),
+         "endchar",
+         {3},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,11 +449,8 @@ TEST(SubsetWalker, IllegalCalls) {
     for (int i = 0; i < 3; ++i) second.AddSubr(i, SubrPlain(i), 1);
     second.Glyph("A").body = Glyph("2 callsubr");
     std::vector<Case> cases = {
-        {"number = count", four, 4},
-        {"negative number", negative, -1},
-        {"font without Subrs", none, 0},
-        {"-9 2 div", div, -4},
-        {"call in the earlier array", second, 5},
+        {"number = count", four, 4}, {"negative number", negative, -1},        {"font without Subrs", none, 0},
+        {"-9 2 div", div, -4},       {"call in the earlier array", second, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +519,8 @@ TEST(SubsetWalker, DamageReportedOncePerChosenGlyph) {
     font.AddGlyph("Aacute", CharString().Nums({50, 600}).Op("hsbw").Seac(0, 100, 150, "A", "acute"));
     Result r = RunSubset(font, "/B/Aacute/", Form::Clear);
     ASSERT_EQ(r.run.Status, 0) << r.run.Describe();
-    EXPECT_EQ(r.run.Err, "? Glyphcut: Damaged charstring in '/B'\n? Glyphcut: Damaged charstring in '/Aacute'\n" + kTotals);
+    EXPECT_EQ(r.run.Err,
+              "? Glyphcut: Damaged charstring in '/B'\n? Glyphcut: Damaged charstring in '/Aacute'\n" + kTotals);
     EXPECT_EQ(GlyphNames(r.items), (std::vector<std::string>{"/.notdef", "/A", "/B", "/acute", "/Aacute"}));
 }
 
@@ -515,8 +565,8 @@ TEST(SubsetWalker, UnknownCommands) {
         const char* message;
     };
     std::vector<Case> cases = {
-        {"<00>", "UNKNOWN_0"},       {"<02>", "UNKNOWN_2"},       {"<10>", "UNKNOWN_16"},
-        {"<14>", "UNKNOWN_20"},      {"<17>", "UNKNOWN_23"},      {"<1d>", "UNKNOWN_29"},
+        {"<00>", "UNKNOWN_0"},       {"<02>", "UNKNOWN_2"},        {"<10>", "UNKNOWN_16"},
+        {"<14>", "UNKNOWN_20"},      {"<17>", "UNKNOWN_23"},       {"<1d>", "UNKNOWN_29"},
         {"<0c 03>", "UNKNOWN_12_3"}, {"<0c 0f>", "UNKNOWN_12_15"}, {"<0c 22>", "UNKNOWN_12_34"},
     };
     for (const Case& c : cases) {
@@ -560,4 +610,4 @@ TEST(SubsetWalker, Trace) {
     EXPECT_EQ(LoaderTrace(font).substr(0, 12), "[0,5][1,5][2");
 }
 
-}  // namespace
+}   // namespace

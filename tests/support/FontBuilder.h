@@ -69,28 +69,27 @@ int CommandCode(std::string_view name);
 std::string_view CommandName(int code, bool escape = false);
 
 class CharString {
- public:
-  CharString() = default;
-  CharString& Num(int32_t value);                       // shortest form
-  CharString& Num5(int32_t value);                      // always 255 + 4 bytes
-  CharString& Nums(std::initializer_list<int32_t> values);
-  CharString& Op(std::string_view name);                // throws when unknown
-  CharString& Raw(std::initializer_list<uint8_t> bytes);
-  CharString& Raw(const std::vector<uint8_t>& bytes);
-  // asb adx ady bchar achar seac, the two components given by glyph name and
-  // encoded by their StandardEncoding codes (throws when a name has none).
-  CharString& Seac(int32_t asb, int32_t adx, int32_t ady,
-                   std::string_view base, std::string_view accent);
-  // subr 1 3 callothersubr pop callsubr: the hint replacement sequence.
-  CharString& HintReplacement(int32_t subr);
-  // Appends Assemble(program).
-  CharString& Asm(std::string_view program);
+  public:
+    CharString() = default;
+    CharString& Num(int32_t value);    // shortest form
+    CharString& Num5(int32_t value);   // always 255 + 4 bytes
+    CharString& Nums(std::initializer_list<int32_t> values);
+    CharString& Op(std::string_view name);   // throws when unknown
+    CharString& Raw(std::initializer_list<uint8_t> bytes);
+    CharString& Raw(const std::vector<uint8_t>& bytes);
+    // asb adx ady bchar achar seac, the two components given by glyph name and
+    // encoded by their StandardEncoding codes (throws when a name has none).
+    CharString& Seac(int32_t asb, int32_t adx, int32_t ady, std::string_view base, std::string_view accent);
+    // subr 1 3 callothersubr pop callsubr: the hint replacement sequence.
+    CharString& HintReplacement(int32_t subr);
+    // Appends Assemble(program).
+    CharString& Asm(std::string_view program);
 
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  operator std::vector<uint8_t>() const { return bytes_; }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    operator std::vector<uint8_t>() const { return bytes_; }
 
- private:
-  std::vector<uint8_t> bytes_;
+  private:
+    std::vector<uint8_t> bytes_;
 };
 
 // A charstring from text: decimal numbers (shortest form), "#N" for a number
@@ -132,76 +131,75 @@ std::string HintReplacementOtherSubrs();
 // One Subrs or CharStrings entry. For Subrs the index counts, for CharStrings
 // the name (without the slash).
 struct Entry {
-  int index = 0;
-  std::string name;
-  Bytes body;               // plain charstring: encrypted with the font's lenIV
-  bool raw = false;         // body written as it is, not encrypted
-  int declaredLength = -1;  // count in front of RD; -1: the stored body's length
-  std::string rd;           // RD token of this entry; empty: the font's
-  std::string close;        // NP / ND token of this entry; empty: the font's
+    int index = 0;
+    std::string name;
+    Bytes body;                // plain charstring: encrypted with the font's lenIV
+    bool raw = false;          // body written as it is, not encrypted
+    int declaredLength = -1;   // count in front of RD; -1: the stored body's length
+    std::string rd;            // RD token of this entry; empty: the font's
+    std::string close;         // NP / ND token of this entry; empty: the font's
 };
 
 struct SubrsArray {
-  std::vector<Entry> entries;  // written in this order; sparse and repeated indices allowed
-  int declaredCount = -1;      // the "/Subrs N array" count; -1: highest index + 1
+    std::vector<Entry> entries;   // written in this order; sparse and repeated indices allowed
+    int declaredCount = -1;       // the "/Subrs N array" count; -1: highest index + 1
 };
 
 struct Font {
-  std::string fontName = "Fixture";
-  std::string version = "001.000";     // in the first line and /FontInfo
-  std::string comment = "Fixture font made by the Glyphcut test builder";  // "% ..." line 3; empty: none
+    std::string fontName = "Fixture";
+    std::string version = "001.000";                                          // in the first line and /FontInfo
+    std::string comment = "Fixture font made by the Glyphcut test builder";   // "% ..." line 3; empty: none
 
-  // Clear part. Text put right after the header comments, before
-  // "12 dict begin", e.g. Latin Modern's "FontDirectory/X known{...}ifelse\n"
-  // (pair it with afterCleartomark = "{restore}if\n").
-  std::string clearPrefix;
-  bool standardEncoding = true;                        // /Encoding StandardEncoding def
-  std::vector<std::pair<int, std::string>> encoding;   // explicit vector otherwise
-  std::string fontBBox = "0 -250 1000 750";
-  std::string fontMatrix = "0.001 0 0 0.001 0 0";
-  std::vector<std::string> fontInfo;   // lines inside /FontInfo, e.g. "/FullName (X) readonly def"
-  std::vector<std::string> clearLines; // further lines before "currentdict end"
+    // Clear part. Text put right after the header comments, before
+    // "12 dict begin", e.g. Latin Modern's "FontDirectory/X known{...}ifelse\n"
+    // (pair it with afterCleartomark = "{restore}if\n").
+    std::string clearPrefix;
+    bool standardEncoding = true;                        // /Encoding StandardEncoding def
+    std::vector<std::pair<int, std::string>> encoding;   // explicit vector otherwise
+    std::string fontBBox = "0 -250 1000 750";
+    std::string fontMatrix = "0.001 0 0 0.001 0 0";
+    std::vector<std::string> fontInfo;     // lines inside /FontInfo, e.g. "/FullName (X) readonly def"
+    std::vector<std::string> clearLines;   // further lines before "currentdict end"
 
-  // Private part.
-  int lenIV = 4;
-  bool lenIVLine = false;              // write "/lenIV N def" even when lenIV is 4
-  std::vector<std::string> privateLines = {
-      "/BlueValues [-20 0 700 720] def", "/StdHW [50] def", "/StdVW [80] def"};
-  std::vector<SubrsArray> subrs;       // none, one or two arrays
-  std::vector<Entry> glyphs;
-  int charStringsDeclared = -1;        // "/CharStrings N dict" count; -1: glyphs.size()
-  std::string rd = "RD";               // "RD" or "-|"
-  std::string np = "NP";               // "NP", "|", "noaccess put", "readonly put"
-  std::string nd = "ND";               // "ND", "|-", "noaccess def", "readonly def"
-  bool markerDefinitions = true;       // define RD/ND/NP (or -| |- |) in the Private dict
-  bool subrsAfterCharStrings = false;  // the Subrs arrays after the CharStrings dictionary
-  // The keys end their lines ("/Subrs", "2 index /CharStrings") and the
-  // counts ("5 array", "6 dict dup begin") stand on the next ones, as in
-  // the fonts AFDKO's tx writes.
-  bool countOnNextLine = false;
-  bool closefile = true;               // end the private part with "mark currentfile closefile"
-  std::string privateSuffix;           // text after "mark currentfile closefile\n", still encrypted
+    // Private part.
+    int lenIV = 4;
+    bool lenIVLine = false;   // write "/lenIV N def" even when lenIV is 4
+    std::vector<std::string> privateLines = {"/BlueValues [-20 0 700 720] def", "/StdHW [50] def", "/StdVW [80] def"};
+    std::vector<SubrsArray> subrs;   // none, one or two arrays
+    std::vector<Entry> glyphs;
+    int charStringsDeclared = -1;         // "/CharStrings N dict" count; -1: glyphs.size()
+    std::string rd = "RD";                // "RD" or "-|"
+    std::string np = "NP";                // "NP", "|", "noaccess put", "readonly put"
+    std::string nd = "ND";                // "ND", "|-", "noaccess def", "readonly def"
+    bool markerDefinitions = true;        // define RD/ND/NP (or -| |- |) in the Private dict
+    bool subrsAfterCharStrings = false;   // the Subrs arrays after the CharStrings dictionary
+    // The keys end their lines ("/Subrs", "2 index /CharStrings") and the
+    // counts ("5 array", "6 dict dup begin") stand on the next ones, as in
+    // the fonts AFDKO's tx writes.
+    bool countOnNextLine = false;
+    bool closefile = true;       // end the private part with "mark currentfile closefile"
+    std::string privateSuffix;   // text after "mark currentfile closefile\n", still encrypted
 
-  // Line ends: clearLineEnd in the clear part and the trailer, privateLineEnd
-  // inside the eexec section.
-  std::string clearLineEnd = "\n";
-  std::string privateLineEnd = "\n";
+    // Line ends: clearLineEnd in the clear part and the trailer, privateLineEnd
+    // inside the eexec section.
+    std::string clearLineEnd = "\n";
+    std::string privateLineEnd = "\n";
 
-  // Trailer.
-  bool eexec = true;                   // false: the private part follows in clear, no trailer
-  int trailerZeroLines = 8;
-  int zerosPerLine = 64;
-  std::string trailerLineEnd;          // after each line of zeros; empty: clearLineEnd
-  std::string afterCleartomark;        // e.g. "{restore}if\n"
-  Bytes eexecLead = DefaultEexecLead();
+    // Trailer.
+    bool eexec = true;   // false: the private part follows in clear, no trailer
+    int trailerZeroLines = 8;
+    int zerosPerLine = 64;
+    std::string trailerLineEnd;     // after each line of zeros; empty: clearLineEnd
+    std::string afterCleartomark;   // e.g. "{restore}if\n"
+    Bytes eexecLead = DefaultEexecLead();
 
-  // Adds to subrs[array], making the arrays up to it when missing.
-  Font& AddSubr(int index, const Bytes& plain, int array = 0);
-  Font& AddGlyph(std::string name, const Bytes& plain);
-  // StandardSubrs() as Subrs 0-4 of array 0.
-  Font& AddStandardSubrs();
-  // The entry of a glyph; throws when there is none.
-  Entry& Glyph(std::string_view name);
+    // Adds to subrs[array], making the arrays up to it when missing.
+    Font& AddSubr(int index, const Bytes& plain, int array = 0);
+    Font& AddGlyph(std::string name, const Bytes& plain);
+    // StandardSubrs() as Subrs 0-4 of array 0.
+    Font& AddStandardSubrs();
+    // The entry of a glyph; throws when there is none.
+    Entry& Glyph(std::string_view name);
 };
 
 // A minimal font: .notdef (empty, width 500) and the given glyphs, each the
@@ -214,12 +212,12 @@ Font SimpleFont(std::vector<std::string> glyphNames = {"A"});
 
 // The three pieces of a font file before any file form is applied.
 struct Parts {
-  Bytes clear;         // ends with "currentfile eexec" + clearLineEnd when eexec
-  Bytes privatePlain;  // the private part as decryption gives it (lead bytes not included)
-  Bytes trailer;       // zeros, "cleartomark", afterCleartomark; empty without eexec
-  bool eexec = true;
-  std::string clearLineEnd = "\n";
-  Bytes eexecLead = DefaultEexecLead();
+    Bytes clear;          // ends with "currentfile eexec" + clearLineEnd when eexec
+    Bytes privatePlain;   // the private part as decryption gives it (lead bytes not included)
+    Bytes trailer;        // zeros, "cleartomark", afterCleartomark; empty without eexec
+    bool eexec = true;
+    std::string clearLineEnd = "\n";
+    Bytes eexecLead = DefaultEexecLead();
 };
 
 Parts BuildParts(const Font& font);
@@ -235,9 +233,9 @@ Bytes PrivateCleartext(const Font& font);
 std::string TrailerText(const Font& font);
 
 struct PfaOptions {
-  int hexLineLength = 64;   // hex digits per line, odd allowed; 0: one line
-  std::string lineEnd;      // after each hex line; empty: the clear part's line end
-  bool lowerCase = false;
+    int hexLineLength = 64;   // hex digits per line, odd allowed; 0: one line
+    std::string lineEnd;      // after each hex line; empty: the clear part's line end
+    bool lowerCase = false;
 };
 Bytes WritePfa(const Parts& parts, const PfaOptions& options = {});
 Bytes WritePfa(const Font& font, const PfaOptions& options = {});
@@ -249,10 +247,10 @@ Bytes WritePfaBinary(const Parts& parts, std::string_view separator = "\r");
 Bytes WritePfaBinary(const Font& font, std::string_view separator = "\r");
 
 struct PfbOptions {
-  size_t maxSegment = 0;        // largest binary segment; 0: one segment
-  size_t maxTextSegment = 0;    // the same for text segments
-  bool endMarker = true;        // 0x80 0x03 at the end
-  Bytes trailing;               // bytes after the end marker
+    size_t maxSegment = 0;       // largest binary segment; 0: one segment
+    size_t maxTextSegment = 0;   // the same for text segments
+    bool endMarker = true;       // 0x80 0x03 at the end
+    Bytes trailing;              // bytes after the end marker
 };
 Bytes WritePfb(const Parts& parts, const PfbOptions& options = {});
 Bytes WritePfb(const Font& font, const PfbOptions& options = {});
@@ -274,4 +272,4 @@ Bytes ReadFile(const std::string& path);
 // outside tool), or empty.
 std::string FindProgram(std::string_view name);
 
-}  // namespace fixture
+}   // namespace fixture

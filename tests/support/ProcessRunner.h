@@ -19,10 +19,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-    std::string Out;                    // standard output (empty when StdoutPath was given)
-    std::string Err;                    // standard error
-    int Status = -1;                    // exit status when the child exited normally
-    int Signal = 0;                     // the signal that killed it, or 0
+    std::string Out;   // standard output (empty when StdoutPath was given)
+    std::string Err;   // standard error
+    int Status = -1;   // exit status when the child exited normally
+    int Signal = 0;    // the signal that killed it, or 0
     bool TimedOut = false;
 
     bool Exited() const { return Signal == 0 && !TimedOut && Status >= 0; }
@@ -31,15 +31,14 @@ struct RunResult {
 };
 
 // Runs the program at path with args (argument 0 is added: the path itself).
-RunResult RunProgram(const std::string& path, const std::vector<std::string>& args,
-                     const RunOptions& options = {});
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& args, const RunOptions& options = {});
 // Runs the glyphcut executable of this build.
 RunResult RunGlyphcut(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its content when
 // the object goes away.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -48,7 +47,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -66,4 +65,4 @@ bool PathExists(const std::string& path);
 // Bytes shown with C escapes, for readable failure messages.
 std::string Printable(const std::string& bytes, size_t limit = 2000);
 
-}  // namespace testsupport
+}   // namespace testsupport
