@@ -17,6 +17,7 @@
 
 #include "../subset/SubsetSupport.h"
 #include "FontBuilder.h"
+#include "GlyphRender.h"
 #include "ProcessRunner.h"
 
 using namespace fixture;
@@ -286,32 +287,10 @@ TEST(FontInputRun, TextAfterCleartomarkIsCapped) {
 }
 
 // The page Ghostscript draws for glyph A of the font "Fixture" in the font
-// file at path (a PFB is found through the font path); empty after a failure.
+// file at path; empty after a failure.
 std::string RenderA(const std::string& gs, const std::string& path, bool pfb, const std::string& work) {
-    mkdir(work.c_str(), 0700);
-    std::string program = work + "/render.ps";
-    WriteFile(program, ToBytes("/Fixture findfont 72 scalefont setfont 20 40 moveto /A glyphshow showpage\n"));
-    std::vector<std::string> args = {"-q",
-                                     "-dSAFER",
-                                     "-dNOPAUSE",
-                                     "-dBATCH",
-                                     "-sDEVICE=pgmraw",
-                                     "-r100",
-                                     "-g200x200",
-                                     "-sOutputFile=" + work + "/page.pgm"};
-    if (pfb) {
-        mkdir((work + "/fonts").c_str(), 0700);
-        WriteFile(work + "/fonts/font.pfb", ReadFile(path));
-        args.push_back("-sFONTPATH=" + work + "/fonts");
-    } else {
-        args.push_back(path);
-    }
-    args.push_back(program);
-    RunResult run = testsupport::RunProgram(gs, args);
-    EXPECT_EQ(run.Status, 0) << path << ": " << run.Describe();
-    EXPECT_EQ(run.Out, "") << path;
-    std::string page = work + "/page.pgm";
-    return testsupport::PathExists(page) ? testsupport::ReadWholeFile(page) : std::string();
+    std::vector<std::string> pages = testsupport::RenderGlyphs(gs, path, pfb, "Fixture", {"A"}, work);
+    return pages.empty() ? std::string() : pages[0];
 }
 
 TEST(FontInputRun, GhostscriptLoadsTxLayoutOutput) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "FontBuilder.h"
+#include "GlyphRender.h"
 #include "ProcessRunner.h"
 #include "SubsetSupport.h"
 
@@ -60,32 +61,6 @@ const Item* FindSubr(const Result& r, int index) {
 // ---------------------------------------------------------------------------
 // Ghostscript.
 
-// Renders each glyph on a page of its own from a PFA; the pages, or an empty
-// list after a failure.
-std::vector<std::string> Render(const std::string& gs, const std::string& fontPath, const std::string& fontName,
-                                const std::vector<std::string>& glyphs, const std::string& work) {
-    mkdir(work.c_str(), 0700);
-    std::string ps;
-    for (const std::string& g : glyphs)
-        ps += "/" + fontName + " findfont 72 scalefont setfont 20 40 moveto /" + g + " glyphshow showpage\n";
-    WriteFile(work + "/render.ps", ToBytes(ps));
-    testsupport::RunResult run =
-        testsupport::RunProgram(gs, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r100", "-g200x200",
-                                     "-sOutputFile=" + work + "/page%d.pgm", fontPath, work + "/render.ps"});
-    EXPECT_EQ(run.Status, 0) << run.Describe();
-    EXPECT_EQ(run.Out, "") << fontPath;
-    std::vector<std::string> pages;
-    for (size_t i = 1; i <= glyphs.size(); ++i) {
-        std::string page = work + "/page" + std::to_string(i) + ".pgm";
-        if (!testsupport::PathExists(page)) {
-            ADD_FAILURE() << "no page " << i << " for " << fontPath;
-            return {};
-        }
-        pages.push_back(testsupport::ReadWholeFile(page));
-    }
-    return pages;
-}
-
 // The subset of font to glyphs, in the eexec and clear-text forms, renders
 // each kept glyph as the original does; expectedErr is the whole of
 // standard error.
@@ -95,7 +70,8 @@ void ExpectRendersAsOriginal(const Font& font, const std::vector<std::string>& g
     testsupport::ScratchDir dir;
     Bytes pfa = WritePfa(font);
     WriteFile(dir.File("original.pfa"), pfa);
-    std::vector<std::string> original = Render(gs, dir.File("original.pfa"), font.fontName, glyphs, dir.File("o"));
+    std::vector<std::string> original =
+        testsupport::RenderGlyphs(gs, dir.File("original.pfa"), false, font.fontName, glyphs, dir.File("o"));
     ASSERT_EQ(original.size(), glyphs.size());
     std::string list = "/";
     for (const std::string& g : glyphs) list += g + "/";
@@ -105,8 +81,8 @@ void ExpectRendersAsOriginal(const Font& font, const std::vector<std::string>& g
         ASSERT_EQ(r.run.Status, 0) << r.run.Describe();
         EXPECT_EQ(r.run.Err, expectedErr);
         WriteFile(dir.File("subset.pfa"), ToBytes(r.out));
-        std::vector<std::string> pages =
-            Render(gs, dir.File("subset.pfa"), font.fontName, glyphs, dir.File(IsClear(form) ? "c" : "h"));
+        std::vector<std::string> pages = testsupport::RenderGlyphs(gs, dir.File("subset.pfa"), false, font.fontName,
+                                                                   glyphs, dir.File(IsClear(form) ? "c" : "h"));
         ASSERT_EQ(pages.size(), glyphs.size());
         for (size_t i = 0; i < glyphs.size(); ++i) EXPECT_TRUE(pages[i] == original[i]) << glyphs[i] << " differs";
     }
