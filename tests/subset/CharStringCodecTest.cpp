@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "FontBuilder.h"
+#include "GlyphRender.h"
+#include "ProcessRunner.h"
 
 using namespace fixture;
 
@@ -471,6 +474,206 @@ TEST(CharStringCodec, FindsTheCallsubrLiteralsOfInstalledFonts) {
         EXPECT_EQ(undecided, 0u);
     }
     if (tried == 0) GTEST_SKIP() << "neither Latin Modern nor URW base35 is installed";
+}
+
+
+// The Subrs a charstring reaches, followed as the engine's walker follows
+// them: callsubr calls the number on top of the stack, othersubr 3 hands its
+// argument to pop (and keeps Subr 3).
+struct ReachWalk {
+    const std::map<int32_t, DecodedCharString>& subrs;
+    std::set<int32_t> reached;
+    std::vector<int32_t> stack;
+    std::vector<int32_t> other;
+    bool seac = false;
+
+    int32_t Pop() {
+        if (stack.empty()) return 0;
+        int32_t v = stack.back();
+        stack.pop_back();
+        return v;
+    }
+
+    void Walk(const DecodedCharString& cs, int depth) {
+        if (depth > 32) return;
+        for (const CharStringToken& t : cs.Tokens) {
+            if (t.Kind == CharStringTokenKind::Number) {
+                stack.push_back(t.Value);
+            } else if (t.Kind == CharStringTokenKind::Operator) {
+                if (t.Value == CharStringReturn) return;
+                if (t.Value == CharStringCallSubr) {
+                    int32_t n = Pop();
+                    reached.insert(n);
+                    auto it = subrs.find(n);
+                    if (it != subrs.end()) Walk(it->second, depth + 1);
+                } else {
+                    stack.clear();
+                }
+            } else if (t.Value == CharStringEscapeCallOtherSubr) {
+                int32_t number = Pop();
+                int32_t count = Pop();
+                other.clear();
+                for (int32_t i = 0; i < count; ++i) other.push_back(Pop());
+                if (number == 3) reached.insert(3);
+            } else if (t.Value == CharStringEscapePop) {
+                stack.push_back(other.empty() ? 0 : other.back());
+                if (!other.empty()) other.pop_back();
+            } else if (t.Value == 12) {   // div
+                int32_t b = Pop();
+                int32_t a = Pop();
+                stack.push_back(b == 0 ? 0 : a / b);
+            } else if (t.Value == 33) {   // setcurrentpoint
+                Pop();
+                Pop();
+            } else {
+                if (t.Value == 6) seac = true;
+                stack.clear();
+            }
+        }
+    }
+};
+
+std::string Hex(const Bytes& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+        if (i % 32 == 31 || i + 1 == bytes.size()) out += '\n';
+    }
+    return out;
+}
+
+// Ten glyphs of Latin Modern with only the Subrs they reach, renumbered
+// 0, 1, 2, ... in their old order (0-3 kept): the Subrs the walk reaches are
+// those the finder's literals reach, the font renders as the original does,
+// and its size is printed next to AFDKO tx's subset of the same glyphs.
+TEST(CharStringCodec, RenumberedLatinModernSubsetRendersAsTheOriginal) {
+    const std::string path = "/usr/share/texmf/fonts/type1/public/lm/lmr10.pfb";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+    RealFont font;
+    ASSERT_TRUE(ReadRealFont(path, font));
+    const std::vector<std::string> names = {"A", "B", "C", "a", "b", "c", "d", "e", "f", "g"};
+    std::set<std::string> kept(names.begin(), names.end());
+    kept.insert(".notdef");
+
+    std::map<int32_t, DecodedCharString> subrs;
+    std::map<int32_t, const FontEntry*> subrEntries;
+    std::vector<bool> handsOn;
+    for (const FontEntry& e : font.subrs) {
+        ASSERT_EQ(e.array, 0);
+        subrs[e.index] = DecodeEntry(font, e);
+        subrEntries[e.index] = &e;
+        if (handsOn.size() <= static_cast<size_t>(e.index)) handsOn.resize(static_cast<size_t>(e.index) + 1);
+        handsOn[static_cast<size_t>(e.index)] = HandsOnCallerNumber(subrs[e.index]);
+    }
+    std::vector<std::pair<const FontEntry*, DecodedCharString>> glyphs;
+    ReachWalk walk{subrs, {}, {}, {}, false};
+    for (const FontEntry& e : font.glyphs) {
+        if (kept.count(e.name) == 0) continue;
+        glyphs.emplace_back(&e, DecodeEntry(font, e));
+        walk.stack.clear();
+        walk.Walk(glyphs.back().second, 0);
+    }
+    ASSERT_EQ(glyphs.size(), kept.size());
+    ASSERT_FALSE(walk.seac);
+
+    // The same set through the finder's literals alone.
+    std::set<int32_t> found = {0, 1, 2, 3};
+    std::vector<const DecodedCharString*> todo;
+    for (const auto& g : glyphs) todo.push_back(&g.second);
+    while (!todo.empty()) {
+        const DecodedCharString* cs = todo.back();
+        todo.pop_back();
+        SubrNumberLiterals lit = FindSubrNumberLiterals(*cs, handsOn);
+        ASSERT_TRUE(lit.Undecided.empty());
+        for (size_t p : lit.Positions) {
+            int32_t n = cs->Tokens[p].Value;
+            if (found.insert(n).second) todo.push_back(&subrs.at(n));
+        }
+    }
+    std::set<int32_t> reached = walk.reached;
+    reached.insert({0, 1, 2, 3});
+    EXPECT_EQ(found, reached);
+
+    std::vector<int32_t> newNumbers(subrs.rbegin()->first + 1, SubrNotRenumberable);
+    int32_t next = 0;
+    for (int32_t n : reached) newNumbers[static_cast<size_t>(n)] = next++;
+
+    // Charstrings whose numbers change are encoded again; the others keep
+    // their bytes.
+    size_t reencoded = 0;
+    auto rewrite = [&](const FontEntry& e, const DecodedCharString& cs) {
+        SubrNumberLiterals lit = FindSubrNumberLiterals(cs, handsOn);
+        DecodedCharString out;
+        SubrRenumberResult r = RenumberSubrNumbers(cs, lit.Positions, newNumbers, out);
+        EXPECT_EQ(r.Status, SubrRenumberStatus::Ok);
+        if (!r.Changed) return EntryBytes(font, e);
+        ++reencoded;
+        return EncodeCharString(out, font.lenIV);
+    };
+    const Bytes& p = font.privatePlain;
+    auto slice = [&](size_t from, size_t to) {
+        return Bytes(p.begin() + static_cast<long>(from), p.begin() + static_cast<long>(to));
+    };
+    Bytes priv = slice(0, font.subrsKey);
+    auto put = [&](const std::string& text) { priv.insert(priv.end(), text.begin(), text.end()); };
+    put("/Subrs " + std::to_string(reached.size()) + " array\n");
+    for (int32_t n : reached) {
+        Bytes body = rewrite(*subrEntries.at(n), subrs.at(n));
+        put("dup " + std::to_string(newNumbers[static_cast<size_t>(n)]) + " " + std::to_string(body.size()) + " RD ");
+        priv.insert(priv.end(), body.begin(), body.end());
+        put(" NP\n");
+    }
+    Bytes between = slice(font.subrs.back().textEnd, font.glyphs.front().textStart);
+    priv.insert(priv.end(), between.begin(), between.end());
+    for (const auto& [e, cs] : glyphs) {
+        Bytes body = rewrite(*e, cs);
+        put("/" + e->name + " " + std::to_string(body.size()) + " RD ");
+        priv.insert(priv.end(), body.begin(), body.end());
+        put(" ND\n");
+    }
+    Bytes tail = slice(font.glyphs.back().textEnd, p.size());
+    priv.insert(priv.end(), tail.begin(), tail.end());
+    std::string pfa = ToText(font.clear) + Hex(EexecEncrypt(priv)) + ToText(font.trailer);
+
+    testsupport::ScratchDir dir;
+    const std::string subsetPath = dir.File("lmr10-renumbered.pfa");
+    WriteFile(subsetPath, ToBytes(pfa));
+    std::printf("lmr10, %zu glyphs: %zu of %zu Subrs reached (%zu with 0-3), %zu charstrings encoded again; "
+                "renumbered subset %zu bytes as PFA (clear part %zu, private part %zu before eexec)\n",
+                glyphs.size(), walk.reached.size(), font.subrs.size(), reached.size(), reencoded, pfa.size(),
+                font.clear.size(), priv.size());
+
+    std::string tx = FindProgram("afdko");
+    if (!tx.empty()) {
+        const std::string txOut = dir.File("tx.pfa");
+        std::string list;
+        for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+        testsupport::RunResult r = testsupport::RunProgram(tx, {"tx", "-t1", "-g", list, path, txOut});
+        if (r.Exited() && r.Status == 0 && std::filesystem::exists(txOut)) {
+            size_t txSize = std::filesystem::file_size(txOut);
+            std::printf("afdko tx -t1 -g %s: %zu bytes; renumbered subset / tx = %.3f\n", list.c_str(), txSize,
+                        static_cast<double>(pfa.size()) / static_cast<double>(txSize));
+        }
+    }
+
+    std::string disasm = FindProgram("t1disasm");
+    if (!disasm.empty()) {
+        testsupport::RunResult r = testsupport::RunProgram(disasm, {subsetPath, dir.File("out.txt")});
+        EXPECT_EQ(r.Status, 0) << r.Describe();
+    }
+    std::string gs = FindProgram("gs");
+    if (gs.empty()) GTEST_SKIP() << "Ghostscript is not installed: the subset was not rendered";
+    std::filesystem::create_directory(dir.File("a"));
+    std::filesystem::create_directory(dir.File("b"));
+    std::vector<std::string> before =
+        testsupport::RenderGlyphs(gs, path, true, "LMRoman10-Regular", names, dir.File("a"));
+    std::vector<std::string> after =
+        testsupport::RenderGlyphs(gs, subsetPath, false, "LMRoman10-Regular", names, dir.File("b"));
+    ASSERT_EQ(before.size(), names.size());
+    ASSERT_EQ(after.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << names[i];
 }
 
 }   // namespace
