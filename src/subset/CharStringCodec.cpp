@@ -153,7 +153,9 @@ SubrNumberLiterals FindSubrNumberLiterals(const DecodedCharString& charString, c
     const std::vector<CharStringToken>& tokens = charString.Tokens;
     SubrNumberLiterals found;
     found.HandsOnCallerNumber = HandsOnCallerNumber(charString);
-    auto handsOnAt = [&](int32_t n) { return n >= 0 && static_cast<size_t>(n) < handsOn.size() && handsOn[static_cast<size_t>(n)]; };
+    auto handsOnAt = [&](int32_t n) {
+        return n >= 0 && static_cast<size_t>(n) < handsOn.size() && handsOn[static_cast<size_t>(n)];
+    };
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (IsEscape(tokens, i, CharStringEscapePop) && i >= 3 && HintReplacementAt(tokens, i - 3) &&
             !IsOperator(tokens, i + 1, CharStringCallSubr)) {

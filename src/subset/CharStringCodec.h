@@ -95,10 +95,10 @@ SubrRenumberResult RenumberSubrNumbers(const DecodedCharString& in, const std::v
 // Finding subroutine numbers.
 
 enum class SubrNumberDoubt {
-    NoLiteral,             // callsubr after a command (a computed number, or one pushed earlier), or first
-    PopNotHintReplacement, // pop callsubr without a literal handed to othersubr 3 right before
-    HintValueNotCalled,    // 1 3 callothersubr pop, and no callsubr right after
-    CallerNumberNotLiteral // a subroutine that hands its caller's number on, called without a literal before
+    NoLiteral,               // callsubr after a command (a computed number, or one pushed earlier), or first
+    PopNotHintReplacement,   // pop callsubr without a literal handed to othersubr 3 right before
+    HintValueNotCalled,      // 1 3 callothersubr pop, and no callsubr right after
+    CallerNumberNotLiteral   // a subroutine that hands its caller's number on, called without a literal before
 };
 
 struct UndecidedSubrNumber {

@@ -80,8 +80,9 @@ const CodecCase kCodecCases[] = {
     {"two-byte numbers", "108 -108 1131 -1131 363 -364 619 -620 875 -876 rlineto endchar"},
     {"five-byte numbers", "1132 -1132 32767 -32768 100000 -100000 2147483647 -2147483648 rmoveto endchar"},
     {"five-byte forms of short numbers", "#0 #5 #-107 #108 #-1131 rlineto endchar"},
-    {"escapes", "0 0 100 50 div sbw dotsection 1 2 3 4 5 6 vstem3 hstem3 3 0 callothersubr pop pop "
-                "setcurrentpoint 0 0 65 97 seac"},
+    {"escapes",
+     "0 0 100 50 div sbw dotsection 1 2 3 4 5 6 vstem3 hstem3 3 0 callothersubr pop pop "
+     "setcurrentpoint 0 0 65 97 seac"},
     {"unknown commands kept", "<00> 5 <02> <0c 05> <0c ff> <10> <1f> endchar"},
     {"bytes after return", "return 5 rlineto <0c 21>"},
     {"empty", ""},
@@ -170,7 +171,8 @@ TEST(CharStringCodec, RenumbersTheGivenPositions) {
     SubrRenumberResult r = RenumberSubrNumbers(d, {3, 4, 9, 11}, map, out);
     ASSERT_EQ(r.Status, SubrRenumberStatus::Ok);
     EXPECT_TRUE(r.Changed);
-    EXPECT_EQ(Show(out.Tokens), "50 500 hsbw 5 4 callsubr 0 0 rmoveto 6 callsubr 1200 1 3 callothersubr pop callsubr endchar");
+    EXPECT_EQ(Show(out.Tokens),
+              "50 500 hsbw 5 4 callsubr 0 0 rmoveto 6 callsubr 1200 1 3 callothersubr pop callsubr endchar");
     EXPECT_EQ(out.Lead, d.Lead);
     EXPECT_EQ(EncodeCharString(out, 4), EncryptCharString(Assemble(Show(out.Tokens)), 4));
 
@@ -188,8 +190,7 @@ TEST(CharStringCodec, RenumbersTheGivenPositions) {
         size_t position;
     };
     const Failure failures[] = {
-        {{3, 40}, SubrRenumberStatus::PositionOutOfRange, 40},
-        {{3, 5}, SubrRenumberStatus::NotANumber, 5},
+        {{3, 40}, SubrRenumberStatus::PositionOutOfRange, 40}, {{3, 5}, SubrRenumberStatus::NotANumber, 5},
         {{3, 6}, SubrRenumberStatus::NotRenumberable, 6},   // 0: mapped to no number
         {{0}, SubrRenumberStatus::NotRenumberable, 0},      // 50
         {{1}, SubrRenumberStatus::NotRenumberable, 1},      // 500: past the map
@@ -232,7 +233,9 @@ TEST(CharStringCodec, FindsSubroutineNumbersByPattern) {
         {"Latin Modern Subr 4", "1 3 callothersubr pop callsubr return", {}, {}, true},
         {"URW Subr 4", "3 1 3 callothersubr pop callsubr return", {0}, {}},
         {"URW glyph", "0 20 hstem 4 callsubr 0 82 hstem", {3}, {}, false, false},
-        {"the same with Latin Modern's Subr 4", "0 20 hstem 4 callsubr 0 82 hstem", {3},
+        {"the same with Latin Modern's Subr 4",
+         "0 20 hstem 4 callsubr 0 82 hstem",
+         {3},
          {{4, D::CallerNumberNotLiteral}}},
         {"inline hint replacement", "0 20 hstem 9 1 3 callothersubr pop callsubr endchar", {3}, {}},
         {"flex", "1 callsubr 0 0 rmoveto 2 callsubr 50 12 300 0 callsubr", {0, 5, 10}, {}},
@@ -241,7 +244,9 @@ TEST(CharStringCodec, FindsSubroutineNumbersByPattern) {
         {"callsubr first", "callsubr return", {}, {{0, D::NoLiteral}}},
         {"pop of another othersubr", "3 0 callothersubr pop callsubr", {}, {{4, D::PopNotHintReplacement}}},
         {"hand-on mid-body", "0 20 hstem 1 3 callothersubr pop callsubr", {}, {{7, D::PopNotHintReplacement}}},
-        {"hint value not called", "9 1 3 callothersubr pop 0 hmoveto callsubr", {},
+        {"hint value not called",
+         "9 1 3 callothersubr pop 0 hmoveto callsubr",
+         {},
          {{4, D::HintValueNotCalled}, {7, D::NoLiteral}}},
         {"hand-on subr, number not a literal", "20 2 div 4 callsubr", {3}, {{4, D::CallerNumberNotLiteral}}},
         {"hand-on subr called first", "4 callsubr", {0}, {{1, D::CallerNumberNotLiteral}}},
@@ -264,10 +269,10 @@ TEST(CharStringCodec, FindsSubroutineNumbersByPattern) {
 // Subrs and CharStrings of a PFB font, read the simple way: the eexec section
 // decrypted, each "RD"/"-|" taken with the number before it as a length.
 struct FontEntry {
-    int array = 0;          // Subrs array, for subroutines
-    int index = -1;         // Subrs index; -1 for a glyph
-    std::string name;       // glyph name without the slash
-    size_t start = 0;       // binary data in RealFont::privatePlain
+    int array = 0;      // Subrs array, for subroutines
+    int index = -1;     // Subrs index; -1 for a glyph
+    std::string name;   // glyph name without the slash
+    size_t start = 0;   // binary data in RealFont::privatePlain
     size_t length = 0;
     size_t textStart = 0;   // the entry's text from its first token
     size_t textEnd = 0;     // past the NP / ND token and its line end
@@ -280,8 +285,8 @@ struct RealFont {
     int lenIV = 4;
     std::vector<FontEntry> subrs;
     std::vector<FontEntry> glyphs;
-    size_t subrsKey = 0;        // "/Subrs" in privatePlain
-    size_t charStringsKey = 0;  // "/CharStrings"
+    size_t subrsKey = 0;         // "/Subrs" in privatePlain
+    size_t charStringsKey = 0;   // "/CharStrings"
 };
 
 bool ReadRealFont(const std::string& path, RealFont& font) {
@@ -409,8 +414,9 @@ TEST(CharStringCodec, RoundTripsEveryCharStringOfInstalledFonts) {
                 EXPECT_LT(encoded.size(), e->length);
             }
         }
-        std::printf("%s: %zu Subrs, %zu glyphs; %zu charstrings encode to the same bytes, %zu had longer number forms\n",
-                    f.label, font.subrs.size(), font.glyphs.size(), sameBytes, longerForms);
+        std::printf(
+            "%s: %zu Subrs, %zu glyphs; %zu charstrings encode to the same bytes, %zu had longer number forms\n",
+            f.label, font.subrs.size(), font.glyphs.size(), sameBytes, longerForms);
         EXPECT_GT(sameBytes, all.size() / 2);
     }
     if (tried == 0) GTEST_SKIP() << "neither Latin Modern nor URW base35 is installed";
@@ -467,15 +473,14 @@ TEST(CharStringCodec, FindsTheCallsubrLiteralsOfInstalledFonts) {
             EXPECT_EQ(placed.size() + (found.HandsOnCallerNumber ? 1 : 0), here)
                 << (e->index >= 0 ? "Subr " + std::to_string(e->index) : e->name) << ": " << Show(d.Tokens);
         }
-        std::printf("%s: %zu callsubr, %zu subroutine number literals, %zu hand-on subroutines, %zu undecided",
-                    f.label, calls, numbers, handedOn, undecided);
+        std::printf("%s: %zu callsubr, %zu subroutine number literals, %zu hand-on subroutines, %zu undecided", f.label,
+                    calls, numbers, handedOn, undecided);
         for (const auto& [doubt, n] : doubts) std::printf(" (doubt %d: %zu)", static_cast<int>(doubt), n);
         std::printf("\n");
         EXPECT_EQ(undecided, 0u);
     }
     if (tried == 0) GTEST_SKIP() << "neither Latin Modern nor URW base35 is installed";
 }
-
 
 // The Subrs a charstring reaches, followed as the engine's walker follows
 // them: callsubr calls the number on top of the stack, othersubr 3 hands its
@@ -619,8 +624,11 @@ TEST(CharStringCodec, RenumberedLatinModernSubsetRendersAsTheOriginal) {
     Bytes priv = slice(0, font.subrsKey);
     auto put = [&](const std::string& text) { priv.insert(priv.end(), text.begin(), text.end()); };
     put("/Subrs " + std::to_string(reached.size()) + " array\n");
+    size_t subrBytes = 0;
+    size_t glyphBytes = 0;
     for (int32_t n : reached) {
         Bytes body = rewrite(*subrEntries.at(n), subrs.at(n));
+        subrBytes += body.size();
         put("dup " + std::to_string(newNumbers[static_cast<size_t>(n)]) + " " + std::to_string(body.size()) + " RD ");
         priv.insert(priv.end(), body.begin(), body.end());
         put(" NP\n");
@@ -629,6 +637,7 @@ TEST(CharStringCodec, RenumberedLatinModernSubsetRendersAsTheOriginal) {
     priv.insert(priv.end(), between.begin(), between.end());
     for (const auto& [e, cs] : glyphs) {
         Bytes body = rewrite(*e, cs);
+        glyphBytes += body.size();
         put("/" + e->name + " " + std::to_string(body.size()) + " RD ");
         priv.insert(priv.end(), body.begin(), body.end());
         put(" ND\n");
@@ -640,10 +649,12 @@ TEST(CharStringCodec, RenumberedLatinModernSubsetRendersAsTheOriginal) {
     testsupport::ScratchDir dir;
     const std::string subsetPath = dir.File("lmr10-renumbered.pfa");
     WriteFile(subsetPath, ToBytes(pfa));
-    std::printf("lmr10, %zu glyphs: %zu of %zu Subrs reached (%zu with 0-3), %zu charstrings encoded again; "
-                "renumbered subset %zu bytes as PFA (clear part %zu, private part %zu before eexec)\n",
-                glyphs.size(), walk.reached.size(), font.subrs.size(), reached.size(), reencoded, pfa.size(),
-                font.clear.size(), priv.size());
+    std::printf(
+        "lmr10, %zu glyphs: %zu of %zu Subrs reached (%zu with 0-3), %zu charstrings encoded again; "
+        "renumbered subset %zu bytes as PFA (clear part %zu, private part %zu before eexec: "
+        "%zu bytes of Subrs and %zu of glyph charstrings; trailer %zu)\n",
+        glyphs.size(), walk.reached.size(), font.subrs.size(), reached.size(), reencoded, pfa.size(), font.clear.size(),
+        priv.size(), subrBytes, glyphBytes, font.trailer.size());
 
     std::string tx = FindProgram("afdko");
     if (!tx.empty()) {
