@@ -9,9 +9,7 @@
 #include <vector>
 
 // Whether value is a Unicode scalar value (0..0x10FFFF, not a surrogate).
-constexpr bool IsUnicodeScalar(char32_t value) {
-    return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-}
+constexpr bool IsUnicodeScalar(char32_t value) { return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF); }
 
 // The Unicode value(s) the list itself gives to glyphName (one, or up to four
 // for the few names of a character sequence); empty when the name is not in

@@ -49,7 +49,7 @@ RequestParse AddCodes(std::string_view list, GlyphRequest& request);
 using EncodingNames = std::array<std::string, 256>;
 
 struct GlyphChoice {
-    std::vector<std::string> Glyphs;      // chosen, in the order asked, each once
+    std::vector<std::string> Glyphs;         // chosen, in the order asked, each once
     std::vector<char32_t> MissingUnicodes;   // characters the font cannot show, in order, each once
     std::vector<int> MissingCodes;           // codes with no glyph in the font, in order, each once
 };

@@ -14,7 +14,10 @@ std::vector<char32_t> Values(std::u32string_view text) { return {text.begin(), t
 
 TEST(GlyphChoiceText, DecodesUtf8InOrderWithRepeats) {
     GlyphRequest request;
-    ASSERT_TRUE(AddText("Ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "A", request).Ok());
+    ASSERT_TRUE(AddText("Ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                        "A",
+                        request)
+                    .Ok());
     EXPECT_EQ(request.Unicodes, Values(U"Ab\u00E9\u20AC\U0001F600A"));
     ASSERT_TRUE(AddText("", request).Ok());
     EXPECT_EQ(request.Unicodes.size(), 6u);
@@ -36,12 +39,14 @@ TEST_P(GlyphChoiceBadText, IsRejectedWithTheBytePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GlyphChoiceBadText,
-    ::testing::Values(BadText{"ab\x80", "--text is not valid UTF-8 (byte 3)"},       // stray continuation
-                      BadText{"\xC3", "--text is not valid UTF-8 (byte 2)"},          // cut at the end
-                      BadText{"\xC3" "A", "--text is not valid UTF-8 (byte 2)"},      // cut by ASCII
-                      BadText{"\xC0\x80", "--text is not valid UTF-8 (byte 1)"},      // overlong NUL
-                      BadText{"\xE0\x80\xAF", "--text is not valid UTF-8 (byte 1)"},  // overlong slash
-                      BadText{"\xED\xA0\x80", "--text is not valid UTF-8 (byte 1)"},  // surrogate
+    ::testing::Values(BadText{"ab\x80", "--text is not valid UTF-8 (byte 3)"},   // stray continuation
+                      BadText{"\xC3", "--text is not valid UTF-8 (byte 2)"},     // cut at the end
+                      BadText{"\xC3"
+                              "A",
+                              "--text is not valid UTF-8 (byte 2)"},                       // cut by ASCII
+                      BadText{"\xC0\x80", "--text is not valid UTF-8 (byte 1)"},           // overlong NUL
+                      BadText{"\xE0\x80\xAF", "--text is not valid UTF-8 (byte 1)"},       // overlong slash
+                      BadText{"\xED\xA0\x80", "--text is not valid UTF-8 (byte 1)"},       // surrogate
                       BadText{"\xF4\x90\x80\x80", "--text is not valid UTF-8 (byte 1)"},   // above U+10FFFF
                       BadText{"\xF5\x80\x80\x80", "--text is not valid UTF-8 (byte 1)"},
                       BadText{"A\xFF", "--text is not valid UTF-8 (byte 2)"}));
@@ -96,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadList{"U+110000", "--unicodes: U+110000 is not a Unicode character"},
                       BadList{"U+0042-U+0041", "--unicodes: range U+0042-U+0041 is reversed"},
                       BadList{"U+0000-U+10FFFF", "--unicodes: range U+0000-U+10FFFF has more than 65536 characters"},
-                      BadList{"U+10000-U+20000",
-                              "--unicodes: range U+10000-U+20000 has more than 65536 characters"}));
+                      BadList{"U+10000-U+20000", "--unicodes: range U+10000-U+20000 has more than 65536 characters"}));
 
 TEST(GlyphChoiceCodes, DecimalCodes) {
     GlyphRequest request;
@@ -131,8 +135,8 @@ EncodingNames Encoding(std::initializer_list<std::pair<int, const char*>> entrie
 }
 
 TEST(GlyphChoiceResolve, UnicodeValuesThroughTheListAndTheFontsNames) {
-    std::vector<std::string> font = {".notdef", "A", "A.sc", "uni00C0", "u00C1", "increment", "f_i", "uni1E9E",
-                                     "u1F600", "space"};
+    std::vector<std::string> font = {".notdef",   "A",   "A.sc",    "uni00C0", "u00C1",
+                                     "increment", "f_i", "uni1E9E", "u1F600",  "space"};
     GlyphRequest request;
     ASSERT_TRUE(AddText("A\u00C0\u00C1\u2206 \u00C2\U0001F600\u1E9EA\u00C2", request).Ok());
     GlyphChoice choice = ChooseGlyphs(request, font, {});
