@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "PdfWriter.h"
+#include "ProcessRunner.h"
+#include "subset/AdobeGlyphList.h"
 #include "subset/GlyphChoice.h"
 
 namespace {
@@ -187,6 +190,38 @@ TEST(GlyphChoiceResolve, SameGlyphByTextAndCodeOnce) {
     ASSERT_TRUE(AddText("AA", request).Ok());
     ASSERT_TRUE(AddCodes("65,65", request).Ok());
     EXPECT_EQ(ChooseGlyphs(request, {"A"}, Encoding({{65, "A"}})).Glyphs, (std::vector<std::string>{"A"}));
+}
+
+// An installed font that names its glyphs by the glyph list: the Greek
+// letters and the signs that share their shapes are told apart.
+TEST(GlyphChoiceResolve, InstalledFontNames) {
+    const std::string afmPath = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm";
+    if (!testsupport::PathExists(afmPath)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    testsupport::AfmMetrics afm = testsupport::ReadAfm(afmPath);
+    std::vector<std::string> font;
+    for (const auto& [name, width] : afm.WidthByName) font.push_back(name);
+
+    GlyphRequest request;
+    // Greek Delta, increment, Greek Omega, ohm, micro, Greek mu, f, i, e acute, euro, a face.
+    ASSERT_TRUE(AddText("\u0394\u2206\u03A9\u2126\u00B5\u03BC"
+                        "fi\u00E9\u20AC\U0001F600",
+                        request)
+                    .Ok());
+    GlyphChoice choice = ChooseGlyphs(request, font, {});
+    EXPECT_EQ(choice.Glyphs, (std::vector<std::string>{"uni0394", "Delta", "uni03A9", "uni2126", "mu", "uni03BC", "f",
+                                                       "i", "eacute", "Euro"}));
+    EXPECT_EQ(choice.MissingUnicodes, Values(U"\U0001F600"));
+
+    // Every glyph that stands for one character is found again by it.
+    for (const std::string& name : font) {
+        std::u32string value = GlyphNameUnicode(name);
+        if (value.size() != 1 || name.find('.') != std::string::npos) continue;
+        GlyphRequest one;
+        one.Unicodes = {value[0]};
+        GlyphChoice found = ChooseGlyphs(one, font, {});
+        ASSERT_EQ(found.Glyphs.size(), 1u) << name;
+        EXPECT_EQ(GlyphNameUnicode(found.Glyphs[0]), value) << name << " gave " << found.Glyphs[0];
+    }
 }
 
 }   // namespace
