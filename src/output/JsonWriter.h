@@ -14,15 +14,19 @@
 //                         bytes of the clear part, of the binary eexec part
 //                         and of the trailer as written (Length3 is 0 with
 //                         --pdf-trailer=none); null unless the form is "pdf"
-//   "glyphs"      object  {"asked": [...], "kept": [...], "seac": [...],
-//                         "missing": [...]}: glyph names; asked in the order
-//                         asked (by -n, --text, --unicodes and --codes),
-//                         kept in the order of the font's CharStrings as
-//                         written, seac the glyphs kept only as accent
-//                         components, missing the names asked for that the
-//                         font lacks; "missing" also lists characters the
-//                         font cannot show as "U+XXXX" and codes with no
-//                         glyph as numbers
+//   "glyphs"      object  the glyph names:
+//                         "asked": in the order asked, each once: those of
+//                           -n, then those chosen for --text, --unicodes
+//                           and --codes
+//                         "kept": in the order of the font's CharStrings as
+//                           written (.notdef included)
+//                         "seac": the glyphs kept only as accent components
+//                         "missing": the names of -n that the font lacks
+//                         "missingUnicodes": the characters of --text and
+//                           --unicodes that the font cannot show, as
+//                           "U+0041" strings, in order, each once
+//                         "missingCodes": the codes of --codes with no
+//                           glyph in the font, as numbers
 //   "subrs"       array   one object per Subrs array, in font order:
 //                         {"declared": n, "kept": n, "emptied": n,
 //                          "bytes": n} (bytes: the charstring bytes of the
@@ -32,7 +36,8 @@
 //                         .notdef left out
 //   "widths"      object  {"A": [sidebearing, advance], ...} for every kept
 //                         glyph, as its hsbw (or the x values of its sbw)
-//                         gives them, in glyph space units
+//                         gives them, in glyph space units, in the order of
+//                         "kept"
 //   "fontBBox"    array   [llx, lly, urx, ury] as the font gives it
 //   "fontMatrix"  array   the six numbers of /FontMatrix
 //   "italicAngle" number  from FontInfo; 0 when the font has none
