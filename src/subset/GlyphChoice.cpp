@@ -122,9 +122,9 @@ RequestParse AddCodes(std::string_view list, GlyphRequest& request) {
     for (std::string_view item : SplitItems(list)) {
         int code = 0;
         bool ok = !item.empty() && item.size() <= 3;
-        for (char c : item) {
-            if (c < '0' || c > '9') ok = false;
-            code = code * 10 + (c - '0');
+        for (size_t i = 0; ok && i < item.size(); ++i) {
+            if (item[i] < '0' || item[i] > '9') ok = false;
+            code = code * 10 + (item[i] - '0');
         }
         if (!ok || code > 255) return {"--codes: '" + std::string(item) + "' is not a code from 0 to 255"};
         codes.push_back(code);
