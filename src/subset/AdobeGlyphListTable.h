@@ -46,6 +46,11 @@
 //   (1) glyph name--upper/lowercase letters and digits
 //   (2) Unicode scalar value--four uppercase hexadecimal digits
 //
+// The order of names by value also uses, under the same notice:
+//
+// Name:          Adobe Glyph List For New Fonts
+// Table version: 1.7
+// Date:          November 6, 2008
 #pragma once
 
 // Every AGL name, in byte order of the names, with its Unicode value(s).
