@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,18 @@ TEST(PdfWriterPfb, MalformedFilesAreRejected) {
           segment(1, "a") + segment(2, "b") + segment(1, "c") + segment(2, "d") + end}) {
         EXPECT_THROW(SplitPfb(bad), std::runtime_error) << Printable(bad);
     }
+}
+
+TEST(PdfWriterPfb, SplitByLengthsMustAddUp) {
+    FontProgramParts parts = SplitByLengths("aaBBBc", 2, 3, 1);
+    EXPECT_EQ(parts.Clear, "aa");
+    EXPECT_EQ(parts.Binary, "BBB");
+    EXPECT_EQ(parts.Trailer, "c");
+    EXPECT_EQ(SplitByLengths("aaBBB", 2, 3, 0).Trailer, "");
+    EXPECT_THROW(SplitByLengths("aaBBBc", 2, 3, 0), std::runtime_error);
+    EXPECT_THROW(SplitByLengths("aaBBBc", 2, 3, 2), std::runtime_error);
+    EXPECT_THROW(SplitByLengths("aaBBBc", 7, 0, 0), std::runtime_error);
+    EXPECT_THROW(SplitByLengths("aaBBBc", 2, SIZE_MAX, 5), std::runtime_error);
 }
 
 // The offsets of the xref table, read back from the file.

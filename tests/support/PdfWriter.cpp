@@ -50,6 +50,17 @@ FontProgramParts SplitPfb(std::string_view pfb) {
     return parts;
 }
 
+FontProgramParts SplitByLengths(std::string_view program, size_t length1, size_t length2, size_t length3) {
+    if (length1 > program.size() || length2 > program.size() - length1 ||
+        length3 != program.size() - length1 - length2) {
+        throw std::runtime_error("lengths " + std::to_string(length1) + " + " + std::to_string(length2) + " + " +
+                                 std::to_string(length3) + " are not the " + std::to_string(program.size()) +
+                                 " bytes of the program");
+    }
+    return {std::string(program.substr(0, length1)), std::string(program.substr(length1, length2)),
+            std::string(program.substr(length1 + length2))};
+}
+
 std::string WriteOnePagePdf(const PdfFont& font, std::string_view text, double fontSize) {
     std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;

@@ -30,6 +30,10 @@ struct FontProgramParts {
 // binary ones is an error.
 FontProgramParts SplitPfb(std::string_view pfb);
 
+// The parts of a FontFile program by its three lengths, as a report gives
+// them; lengths that do not add up to the size of program are an error.
+FontProgramParts SplitByLengths(std::string_view program, size_t length1, size_t length2, size_t length3);
+
 // What the page needs of the font.
 struct PdfFont {
     std::string BaseFont;         // the font dictionary's /BaseFont (tag included)
