@@ -41,7 +41,11 @@ std::string PdfNameText(std::string_view name) {
     return text;
 }
 
-std::string PdfNameObject(std::string_view name) { return "/" + PdfNameText(name); }
+std::string PdfNameObject(std::string_view name) {
+    std::string object = "/";
+    object += PdfNameText(name);
+    return object;
+}
 
 std::string PdfCharSet(const std::vector<std::string>& glyphs) {
     std::string charSet;

@@ -48,9 +48,10 @@ long ParseUpperHex(std::string_view digits) {
     return value;
 }
 
-std::string Hex(char32_t value, int minDigits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*lX", minDigits, static_cast<unsigned long>(value));
+// prefix and value in upper-case hex, at least minDigits digits.
+std::string Hex(const char* prefix, char32_t value, int minDigits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%s%0*lX", prefix, minDigits, static_cast<unsigned long>(value));
     return text;
 }
 
@@ -96,8 +97,8 @@ std::vector<std::string> GlyphNameCandidates(char32_t value) {
     std::vector<std::string> names;
     if (!IsUnicodeScalar(value)) return names;
     for (std::string_view name : AglNames(value)) names.emplace_back(name);
-    if (value < 0x10000) names.push_back("uni" + Hex(value, 4));
-    names.push_back("u" + Hex(value, 4));
+    if (value < 0x10000) names.push_back(Hex("uni", value, 4));
+    names.push_back(Hex("u", value, 4));
     return names;
 }
 
@@ -113,4 +114,4 @@ std::u32string GlyphNameUnicode(std::string_view glyphName) {
     return values;
 }
 
-std::string UnicodeLabel(char32_t value) { return "U+" + Hex(value, 4); }
+std::string UnicodeLabel(char32_t value) { return Hex("U+", value, 4); }
