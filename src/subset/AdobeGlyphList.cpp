@@ -1,0 +1,117 @@
+#include "subset/AdobeGlyphList.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+struct AglEntry {
+    std::string_view Name;
+    char32_t Values[4];
+    uint8_t Count;
+};
+
+struct AglValueEntry {
+    char32_t Value;
+    uint16_t Entry;
+};
+
+#include "subset/AdobeGlyphListTable.h"
+
+static_assert(std::is_sorted(std::begin(kAglEntries), std::end(kAglEntries),
+                             [](const AglEntry& a, const AglEntry& b) { return a.Name < b.Name; }));
+static_assert(std::is_sorted(std::begin(kAglByValue), std::end(kAglByValue),
+                             [](const AglValueEntry& a, const AglValueEntry& b) { return a.Value < b.Value; }));
+
+const AglEntry* FindEntry(std::string_view name) {
+    auto it = std::lower_bound(std::begin(kAglEntries), std::end(kAglEntries), name,
+                               [](const AglEntry& e, std::string_view n) { return e.Name < n; });
+    if (it == std::end(kAglEntries) || it->Name != name) return nullptr;
+    return &*it;
+}
+
+int UpperHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Upper-case hex digits to a value; -1 when any character is not one.
+long ParseUpperHex(std::string_view digits) {
+    long value = 0;
+    for (char c : digits) {
+        int d = UpperHexDigit(c);
+        if (d < 0) return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+// prefix and value in upper-case hex, at least minDigits digits.
+std::string Hex(const char* prefix, char32_t value, int minDigits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%s%0*lX", prefix, minDigits, static_cast<unsigned long>(value));
+    return text;
+}
+
+// One component of a glyph name (no "." and no "_" in it).
+void AppendComponent(std::string_view component, std::u32string& out) {
+    if (const AglEntry* entry = FindEntry(component)) {
+        out.append(entry->Values, entry->Count);
+        return;
+    }
+    if (component.size() >= 7 && component.substr(0, 3) == "uni" && (component.size() - 3) % 4 == 0) {
+        std::u32string values;
+        for (size_t at = 3; at < component.size(); at += 4) {
+            long value = ParseUpperHex(component.substr(at, 4));
+            if (value < 0 || !IsUnicodeScalar(static_cast<char32_t>(value))) return;
+            values.push_back(static_cast<char32_t>(value));
+        }
+        out += values;
+        return;
+    }
+    if (component.size() >= 5 && component.size() <= 7 && component[0] == 'u') {
+        long value = ParseUpperHex(component.substr(1));
+        if (value >= 0 && IsUnicodeScalar(static_cast<char32_t>(value))) out.push_back(static_cast<char32_t>(value));
+    }
+}
+
+}   // namespace
+
+std::u32string_view AglValues(std::string_view glyphName) {
+    const AglEntry* entry = FindEntry(glyphName);
+    if (!entry) return {};
+    return std::u32string_view(entry->Values, entry->Count);
+}
+
+std::vector<std::string_view> AglNames(char32_t value) {
+    std::vector<std::string_view> names;
+    auto range = std::equal_range(std::begin(kAglByValue), std::end(kAglByValue), AglValueEntry{value, 0},
+                                  [](const AglValueEntry& a, const AglValueEntry& b) { return a.Value < b.Value; });
+    for (auto it = range.first; it != range.second; ++it) names.push_back(kAglEntries[it->Entry].Name);
+    return names;
+}
+
+std::vector<std::string> GlyphNameCandidates(char32_t value) {
+    std::vector<std::string> names;
+    if (!IsUnicodeScalar(value)) return names;
+    for (std::string_view name : AglNames(value)) names.emplace_back(name);
+    if (value < 0x10000) names.push_back(Hex("uni", value, 4));
+    names.push_back(Hex("u", value, 4));
+    return names;
+}
+
+std::u32string GlyphNameUnicode(std::string_view glyphName) {
+    std::u32string values;
+    std::string_view base = glyphName.substr(0, glyphName.find('.'));
+    while (true) {
+        size_t underscore = base.find('_');
+        AppendComponent(base.substr(0, underscore), values);
+        if (underscore == std::string_view::npos) break;
+        base.remove_prefix(underscore + 1);
+    }
+    return values;
+}
+
+std::string UnicodeLabel(char32_t value) { return Hex("U+", value, 4); }
