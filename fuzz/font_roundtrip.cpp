@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "FontTarget.h"
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
 #include "memory/Memory.h"
 
 namespace {

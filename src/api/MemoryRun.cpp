@@ -6,9 +6,9 @@
 #include <new>
 
 #include "driver/CommandLine.h"
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
-#include "input/Stream.h"
+#include "io/Diagnostics.h"
+#include "io/Stream.h"
 #include "memory/Memory.h"
 #include "output/WholeFont.h"
 #include "subset/CharStringWalker.h"
@@ -34,7 +34,6 @@ InStream* MemoryInStream(const MemoryRunRequest& request) {
 }
 
 void ProcessMemoryFont(const MemoryRunRequest& request) {
-    BuildStandardEncodingIndex();
     if (request.Verbose) Verbose = 1;
     if (request.Clear) EexecOutput = 0;
     if (request.Binary) BinaryOutput = 1;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "subset/FontLoader.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 void RunFontList(const char* name);
 void LoadFontMap(const char* name);

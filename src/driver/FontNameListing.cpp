@@ -4,11 +4,11 @@
 #include <string>
 
 #include "driver/CommandLine.h"
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "output/Encoder.h"
 
 int FontNameLine(const char* name, OutStream* out) {

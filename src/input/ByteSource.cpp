@@ -1,7 +1,7 @@
 #include "input/ByteSource.h"
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 
 bool AtFirstByte = true;
 int16_t PfbSegmentType = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "driver/RunState.h"
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 extern bool AtFirstByte;
 extern int16_t PfbSegmentType;   // 0 not PFB, 1 text segment, 2 binary segment

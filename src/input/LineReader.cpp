@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
+#include "io/Diagnostics.h"
 #include "output/Encoder.h"
 
 namespace {
@@ -35,7 +35,7 @@ void ForgetPendingLines() { PendingLines.clear(); }
 unsigned char* LineBuffer = LineStorage.data();
 int LineLength = 0;
 bool Decrypting = false;
-uint16_t EexecInputKey = 55665;
+uint16_t EexecInputKey = EexecStartKey;
 int16_t LenIV = 4;
 
 void ResetFontInput() {
@@ -50,7 +50,7 @@ int StartDecryption(int c) {
         // The byte that completes "currentfile eexec" is the last clear byte;
         // the four lead bytes of the encrypted section follow and are dropped.
         Decrypting = true;
-        EexecInputKey = 55665;
+        EexecInputKey = EexecStartKey;
         for (int i = 0; i < 4; ++i) {
             int b = ReadFontByte();
             if (b >= 0) EexecDecryptByte(b, EexecInputKey);
@@ -85,18 +85,18 @@ void ReadBody(unsigned char* out, size_t n) {
             for (; i + 4 <= run; i += 4) {
                 uint32_t c0 = src[i], c1 = src[i + 1], c2 = src[i + 2], c3 = src[i + 3];
                 dst[i] = static_cast<unsigned char>(c0 ^ (key >> 8));
-                key = (c0 + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c0, key);
                 dst[i + 1] = static_cast<unsigned char>(c1 ^ (key >> 8));
-                key = (c1 + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c1, key);
                 dst[i + 2] = static_cast<unsigned char>(c2 ^ (key >> 8));
-                key = (c2 + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c2, key);
                 dst[i + 3] = static_cast<unsigned char>(c3 ^ (key >> 8));
-                key = (c3 + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c3, key);
             }
             for (; i < run; ++i) {
                 uint32_t c = src[i];
                 dst[i] = static_cast<unsigned char>(c ^ (key >> 8));
-                key = (c + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c, key);
             }
             EexecInputKey = static_cast<uint16_t>(key);
             in->Pos += run;
@@ -200,7 +200,7 @@ size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNum
             cipher = src[k++];
         }
         uint32_t v = (cipher ^ (key >> 8)) & 0xFF;
-        key = (cipher + key) * 52845u + 22719u;
+        key = CipherKeyAfter(cipher, key);
         dst[n++] = static_cast<unsigned char>(v);
         if (Stops.Stop[v]) {
             if (v != ' ') break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "input/ByteSource.h"
+#include "io/Cipher.h"
 
 constexpr int LineLimit = 4096;   // plain bytes of one line read
 
@@ -18,11 +19,7 @@ int StartDecryption(int c);
 int ReadLine();
 void DetectLenIV();
 
-inline int EexecDecryptByte(int c, uint16_t& key) {
-    int plain = (c ^ (key >> 8)) & 0xFF;
-    key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
-    return plain;
-}
+inline int EexecDecryptByte(int c, uint16_t& key) { return DecryptStep(c, key); }
 
 // The next cleartext byte, 0-255, or -1 at the end of the font.
 inline int ReadPlainByte() {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 
 TrackBlock* TrackChain = nullptr;
 int16_t TrackSlotsUsed = TrackBlockSlots;

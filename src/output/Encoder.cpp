@@ -55,8 +55,7 @@ void EmitBytes(const unsigned char* p, int n) {
             if (out->End - out->Ptr < 2 * chunk) DrainOutStream(out);
             unsigned char* dst = out->Ptr;
             for (int k = 0; k < chunk; ++k) {
-                uint8_t c = static_cast<uint8_t>((p[i + k] ^ (key >> 8)) & 0xFF);
-                key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+                uint8_t c = EncryptStep(p[i + k], key);
                 std::memcpy(dst, HexPairs.Pairs[c], 2);
                 dst += 2;
             }
@@ -84,7 +83,7 @@ void EmitBytes(const unsigned char* p, int n) {
             unsigned char* dst = SegmentBuffer + length;
             for (int k = 0; k < chunk; ++k) {
                 uint32_t c = (p[i + k] ^ (key >> 8)) & 0xFF;
-                key = (c + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c, key);
                 dst[k] = static_cast<unsigned char>(c);
             }
             i += chunk;
@@ -116,7 +115,7 @@ void BeginEexec() {
         SegmentType = 2;
     }
     EexecActive = 1;
-    EexecOutputKey = 55665;
+    EexecOutputKey = EexecStartKey;
     EmitString(EexecLeadBytes);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/RunState.h"
+#include "io/Cipher.h"
 
 constexpr int SegmentCapacity = 32000;
 
@@ -39,11 +40,7 @@ inline constexpr HexPairTable HexPairs{};
 void ResetEncoder();   // program start state
 void EmitSegmentByte(int b);
 
-inline uint8_t EexecEncryptByte(int p) {
-    uint8_t c = static_cast<uint8_t>((p ^ (EexecOutputKey >> 8)) & 0xFF);
-    EexecOutputKey = static_cast<uint16_t>((c + EexecOutputKey) * 52845u + 22719u);
-    return c;
-}
+inline uint8_t EexecEncryptByte(int p) { return EncryptStep(p, EexecOutputKey); }
 
 inline void EmitRawByte(int b) {
     if (BinaryOutput) {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "output/Encoder.h"
 #include "subset/FontLoader.h"

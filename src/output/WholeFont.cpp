@@ -1,7 +1,7 @@
 #include "output/WholeFont.h"
 
-#include "driver/Diagnostics.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
 #include "output/Encoder.h"
 
 int ReencodeWholeFont() {

@@ -4,12 +4,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/LineReader.h"
+#include "io/Cipher.h"
+#include "io/Diagnostics.h"
 #include "subset/FontLoader.h"
 
-uint16_t CharStringKey = 4330;
+uint16_t CharStringKey = CharStringStartKey;
 int16_t OperandStack[OperandStackSize];
 int16_t OperandCount = 0;
 int16_t OtherSubrStack[OtherSubrStackSize];
@@ -118,7 +119,7 @@ void CallSubr() {
 }
 
 void SeacComponent(int code) {
-    const char* name = code >= 0 && code < 256 ? StandardEncodingIndex[code] : nullptr;
+    const char* name = StandardEncodingName(code);
     if (name == nullptr) {
         Message("No character %d in Standard encoding\n", code);
         return;
@@ -172,14 +173,14 @@ void CallOtherSubr() {
 
 void Walk(const unsigned char* data, int length) {
     uint16_t saved = CharStringKey;
-    CharStringKey = 4330;
+    CharStringKey = CharStringStartKey;
     int pos = 0;
     // A negative lenIV: the charstrings stand as they are, not encrypted.
     const bool plain = LenIV < 0;
     auto next = [&]() -> int {
         if (++WalkedBytes > WalkBudget) Fatal("? Glyphcut: Charstring walk too long\n");
         int c = data[pos++];
-        return plain ? c : EexecDecryptByte(c, CharStringKey);
+        return plain ? c : DecryptStep(c, CharStringKey);
     };
     int skip = LenIV < length ? LenIV : length;
     for (int i = 0; i < skip; ++i) next();
@@ -310,7 +311,7 @@ void WalkCharString(const unsigned char* data, int length) {
 }
 
 void ResetWalker() {
-    CharStringKey = 4330;
+    CharStringKey = CharStringStartKey;
     OperandCount = 0;
     OtherSubrCount = 0;
     WalkedBytes = 0;

@@ -10,7 +10,9 @@ struct StandardEncodingPair {
 };
 
 extern const StandardEncodingPair StandardEncodingTable[150];
-extern const char* StandardEncodingIndex[256];
+// The glyph name of code in StandardEncoding; null where it has none or the
+// code is out of 0-255.
+const char* StandardEncodingName(int code);
 
 constexpr int OperandStackSize = 128;
 constexpr int OtherSubrStackSize = 32;
@@ -28,7 +30,6 @@ extern bool WalkDamaged;        // a damaged-charstring report was made for this
 extern bool WalkTooDeep;        // a nesting report was made for this glyph
 extern const char* WalkGlyph;   // the chosen glyph being walked, for reports
 
-void BuildStandardEncodingIndex();
 void WalkCharString(const unsigned char* data, int length);
 void ResetWalker();      // program start state
 void BeginFontWalks();   // before the first walk of a font

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "memory/Memory.h"
 #include "subset/FontLoader.h"
 

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/LineReader.h"
+#include "io/Cipher.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "output/Encoder.h"
 #include "output/SubsetWriter.h"
@@ -422,13 +423,8 @@ void GiveMinimalBody(SubrEntry* entry) {
     }
     int length = MinimalBodyLength();
     entry->Data = static_cast<unsigned char*>(fAllocNamed(static_cast<size_t>(length) + 1, label));
-    uint16_t key = 4330;
-    for (int i = 0; i < length; ++i) {
-        int plain = i < LenIV ? 0 : 11;
-        uint8_t cipher = static_cast<uint8_t>((plain ^ (key >> 8)) & 0xFF);
-        key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
-        entry->Data[i] = cipher;
-    }
+    uint16_t key = CharStringStartKey;
+    for (int i = 0; i < length; ++i) entry->Data[i] = EncryptStep(i < LenIV ? 0 : 11, key);
     entry->Data[length] = 0;
     entry->Length = static_cast<int16_t>(length);
 }

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
 

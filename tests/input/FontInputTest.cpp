@@ -12,10 +12,10 @@
 
 #include "FontBuilder.h"
 #include "ProcessRunner.h"
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
 
 using namespace fixture;
 using testsupport::Printable;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "memory/Memory.h"
 
 // On glibc without a sanitizer, free is wrapped so that a test can see the

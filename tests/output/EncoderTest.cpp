@@ -7,7 +7,7 @@
 
 #include "FontBuilder.h"
 #include "driver/RunState.h"
-#include "input/Stream.h"
+#include "io/Stream.h"
 #include "output/Encoder.h"
 
 using namespace fixture;

@@ -1,4 +1,4 @@
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "driver/Diagnostics.h"
+#include "io/Diagnostics.h"
 
 namespace {
 
