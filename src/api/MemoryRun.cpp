@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -53,18 +54,11 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     SetMessageSink(CollectMessage, &result.Messages);
     ResetEverything();
 
-    char* bytes = nullptr;
-    size_t length = 0;
     InStream* in = nullptr;
     OutStream* out = nullptr;
     try {
         in = MemoryInStream(request);
-        out = new OutStream;
-        out->File = open_memstream(&bytes, &length);
-        if (out->File == nullptr) throw std::bad_alloc();
-        out->Name = request.Name;
-        out->Ptr = out->Buffer;
-        out->End = out->Buffer + OutBufferSize;
+        out = OpenMemoryOutStream(request.Name);
         FontInput = in;
         in = nullptr;   // the run closes it
         FontOutput = out;
@@ -85,24 +79,25 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     FontOutput = StdoutStream();
     delete in;
     if (out != nullptr) {
-        if (out->File != nullptr) {
+        try {
             DrainOutStream(out);
-            if (std::fclose(out->File) != 0 && result.Status == 0) {
-                Message("? Glyphcut: Can't write file '%s'\n", out->Name.c_str());
-                result.Status = 1;
+            size_t length = out->Memory.size();
+            if (length > 0) {
+                result.Out = static_cast<char*>(std::malloc(length));
+                if (result.Out == nullptr) throw std::bad_alloc();
+                std::memcpy(result.Out, out->Memory.data(), length);
+                result.OutLength = length;
             }
+        } catch (const std::bad_alloc&) {
+            try {
+                Message("? Glyphcut: Not enought memory\n");
+            } catch (const std::bad_alloc&) {}
+            result.Status = 1;
         }
         delete out;
     }
     CloseAllInStreams();
     ResetMemory();
     SetMessageSink(nullptr, nullptr);
-
-    if (length == 0) {
-        std::free(bytes);
-    } else {
-        result.Out = bytes;
-        result.OutLength = length;
-    }
     return result;
 }

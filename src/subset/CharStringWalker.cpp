@@ -10,49 +10,33 @@
 #include "io/Diagnostics.h"
 #include "subset/FontLoader.h"
 
-uint16_t CharStringKey = CharStringStartKey;
-int16_t OperandStack[OperandStackSize];
-int16_t OperandCount = 0;
-int16_t OtherSubrStack[OtherSubrStackSize];
-int16_t OtherSubrCount = 0;
-
-long WalkedBytes = 0;
-bool WalkDamaged = false;
-bool WalkTooDeep = false;
-const char* WalkGlyph = "";
-
 namespace {
 
-// Entries of the Subrs array that SubrTable designates: during the walk of
-// the earlier array it is that array's own declared length.
-int ActiveSubrSize = 0;
-int SubrDepth = 0;
-int SeacDepth = 0;
 // A seac component may itself be built by seac in a damaged font; the
 // chain is bounded so that the walk cannot exhaust the stack.
 constexpr int MaxSeacDepth = 256;
 
-// First entry of each glyph name (without its slash), built at the first
-// seac of a font.
-std::unordered_map<std::string_view, int> GlyphIndex;
-const CharStringEntry* GlyphIndexTable = nullptr;
-int GlyphIndexCount = -1;
+}   // namespace
 
-void Damaged() {
+OtherSubrResults RunOtherSubrResults;
+
+void ResetWalker() { RunOtherSubrResults = OtherSubrResults(); }
+
+void Walker::Damaged() {
     if (!WalkDamaged) {
         Message("? Glyphcut: Damaged charstring in '%s'\n", WalkGlyph);
         WalkDamaged = true;
     }
 }
 
-void TooDeep() {
+void Walker::TooDeep() {
     if (!WalkTooDeep) {
         Message("? Glyphcut: Subroutines nest too deep in '%s'\n", WalkGlyph);
         WalkTooDeep = true;
     }
 }
 
-inline void Push(int value) {
+inline void Walker::Push(int value) {
     if (OperandCount >= OperandStackSize) {
         Damaged();
         return;
@@ -61,7 +45,7 @@ inline void Push(int value) {
     OperandStack[OperandCount++] = static_cast<int16_t>(value);
 }
 
-inline int16_t Pop() {
+inline int16_t Walker::Pop() {
     if (OperandCount <= 0) {
         OperandCount = 0;
         Damaged();
@@ -70,7 +54,7 @@ inline int16_t Pop() {
     return OperandStack[--OperandCount];
 }
 
-int FindGlyph(const char* name) {
+int Walker::FindGlyph(const char* name) {
     if (GlyphIndexTable != CharStringTable || GlyphIndexCount != GlyphCount) {
         GlyphIndex.clear();
         for (int i = GlyphCount - 1; i >= 0; --i) {
@@ -84,9 +68,7 @@ int FindGlyph(const char* name) {
     return it == GlyphIndex.end() ? -1 : it->second;
 }
 
-void Walk(const unsigned char* data, int length);
-
-void CallSubr() {
+void Walker::CallSubr() {
     int n = Pop();
     if (n < 0 || n >= SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
     if (Trace) Message("{%d:", n);
@@ -118,7 +100,7 @@ void CallSubr() {
     if (Trace) Message("}");
 }
 
-void SeacComponent(int code) {
+void Walker::SeacComponent(int code) {
     const char* name = StandardEncodingName(code);
     if (name == nullptr) {
         Message("No character %d in Standard encoding\n", code);
@@ -142,7 +124,7 @@ void SeacComponent(int code) {
     --SeacDepth;
 }
 
-void Seac() {
+void Walker::Seac() {
     int accent = Pop();
     int base = Pop();
     for (int i = 0; i < 3; ++i) Pop();
@@ -150,7 +132,7 @@ void Seac() {
     SeacComponent(base);
 }
 
-void CallOtherSubr() {
+void Walker::CallOtherSubr() {
     int number = Pop();
     int count = Pop();
     int limit = OperandCount < OtherSubrStackSize ? OperandCount : OtherSubrStackSize;
@@ -158,8 +140,8 @@ void CallOtherSubr() {
         Damaged();
         count = count < 0 ? 0 : limit;
     }
-    OtherSubrCount = static_cast<int16_t>(count);
-    for (int i = 0; i < count; ++i) OtherSubrStack[i] = Pop();
+    OtherSubrs.OtherSubrCount = static_cast<int16_t>(count);
+    for (int i = 0; i < count; ++i) OtherSubrs.OtherSubrStack[i] = Pop();
     if (number == 3) {
         // Hint replacement: the subroutine that holds the new hints is
         // called right after; entry 3 must stay too.
@@ -171,7 +153,7 @@ void CallOtherSubr() {
     }
 }
 
-void Walk(const unsigned char* data, int length) {
+void Walker::Walk(const unsigned char* data, int length) {
     uint16_t saved = CharStringKey;
     CharStringKey = CharStringStartKey;
     int pos = 0;
@@ -270,13 +252,13 @@ void Walk(const unsigned char* data, int length) {
                         CallOtherSubr();
                         break;
                     case 17:
-                        if (OtherSubrCount <= 0) {
-                            OtherSubrCount = 0;
+                        if (OtherSubrs.OtherSubrCount <= 0) {
+                            OtherSubrs.OtherSubrCount = 0;
                             Damaged();
                             Push(0);
                         } else {
-                            --OtherSubrCount;
-                            Push(OtherSubrStack[OtherSubrCount]);
+                            --OtherSubrs.OtherSubrCount;
+                            Push(OtherSubrs.OtherSubrStack[OtherSubrs.OtherSubrCount]);
                         }
                         break;
                     case 33:
@@ -301,28 +283,16 @@ void Walk(const unsigned char* data, int length) {
     CharStringKey = saved;
 }
 
-}   // namespace
-
-void WalkCharString(const unsigned char* data, int length) {
+void Walker::WalkCharString(const unsigned char* data, int length) {
     ActiveSubrSize = SubrTable != nullptr ? SubrCount : 0;
     SubrDepth = 0;
     SeacDepth = 0;
     Walk(data, length);
 }
 
-void ResetWalker() {
-    CharStringKey = CharStringStartKey;
+void Walker::BeginGlyph(const char* name) {
     OperandCount = 0;
-    OtherSubrCount = 0;
-    WalkedBytes = 0;
-    GlyphIndex.clear();
-    GlyphIndexTable = nullptr;
-    GlyphIndexCount = -1;
-}
-
-void BeginFontWalks() {
-    WalkedBytes = 0;
-    GlyphIndex.clear();
-    GlyphIndexTable = nullptr;
-    GlyphIndexCount = -1;
+    WalkGlyph = name;
+    WalkDamaged = false;
+    WalkTooDeep = false;
 }

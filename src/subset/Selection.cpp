@@ -229,7 +229,7 @@ void SelectGlyphs(const char* glyphList) {
     for (int i = 0; i < SubrCount; ++i) SubrTable[i].Used = 0;
     for (int i = 0; FirstSubrTable != nullptr && i < FirstSubrCount; ++i) FirstSubrTable[i].Used = 0;
     for (int i = 0; i < GlyphCount; ++i) CharStringTable[i].Used = 0;
-    BeginFontWalks();
+    Walker walker(RunOtherSubrResults);
     std::vector<bool> wanted = ListedGlyphs(glyphList);
     std::string pattern;
     for (int i = 0; i < GlyphCount; ++i) {
@@ -238,12 +238,9 @@ void SelectGlyphs(const char* glyphList) {
         pattern.assign(glyph.Name);
         pattern.push_back('/');
         glyph.Used = 1;
-        OperandCount = 0;
-        WalkGlyph = glyph.Name;
-        WalkDamaged = false;
-        WalkTooDeep = false;
+        walker.BeginGlyph(glyph.Name);
         if (Trace) Message("<%s", pattern.c_str());
-        WalkCharString(glyph.Data, glyph.Length);
+        walker.WalkCharString(glyph.Data, glyph.Length);
         if (Trace) Message(">");
     }
     ReportMissingGlyphs(glyphList, wanted);
