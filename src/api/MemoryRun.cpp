@@ -11,7 +11,7 @@
 #include "io/Diagnostics.h"
 #include "io/Stream.h"
 #include "memory/Memory.h"
-#include "output/WholeFont.h"
+#include "subset/WholeFont.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
 

@@ -14,11 +14,10 @@
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
-#include "output/Encoder.h"
-#include "output/WholeFont.h"
 #include "subset/CharStringWalker.h"
 #include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
+#include "subset/WholeFont.h"
 
 void ResetEverything() {
     ResetMemory();
@@ -27,7 +26,7 @@ void ResetEverything() {
     ResetRunState();
     ResetByteSource();
     ResetFontInput();
-    ResetEncoder();
+    TrailerTail.clear();
     ResetMarkerTokens();
     ResetWalker();
     ResetEncodingSharing();

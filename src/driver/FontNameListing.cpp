@@ -9,12 +9,9 @@
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
-#include "output/Encoder.h"
 
 int FontNameLine(const char* name, OutStream* out) {
     ResetFontInput();
-    EexecActive = 0;
-    HexColumn = 0;
     InStream* in = OpenInStream(name, false);
     if (in == nullptr) {
         Message("? Can't found file %s\n", name);

@@ -9,7 +9,6 @@
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "io/Diagnostics.h"
-#include "output/Encoder.h"
 
 namespace {
 
@@ -37,6 +36,7 @@ int LineLength = 0;
 bool Decrypting = false;
 uint16_t EexecInputKey = EexecStartKey;
 int16_t LenIV = 4;
+std::string TrailerTail;
 
 void ResetFontInput() {
     ResetByteSource();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "input/ByteSource.h"
 #include "io/Cipher.h"
@@ -34,6 +35,10 @@ inline int ReadPlainByte() {
 // later line as one logical line), "currentfile", blanks or tabs,
 // "closefile" and its line end; blanks or tabs before it allowed.
 bool IsEexecEndLine(const unsigned char* line, int length);
+
+// Text kept from after the input's own "cleartomark"; the writer puts it
+// after the trailer.
+extern std::string TrailerTail;
 
 // The most text kept from after the input's own "cleartomark".
 constexpr size_t TrailerTailLimit = 65536;

@@ -9,10 +9,9 @@
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
-#include "output/Encoder.h"
-#include "output/SubsetWriter.h"
 #include "subset/EncodingSharing.h"
 #include "subset/Selection.h"
+#include "subset/SubsetWriter.h"
 
 char* LinePool[LinePoolSize];
 int LinePoolLength[LinePoolSize];
@@ -458,8 +457,6 @@ void LoadFont() {
     CharStringCapacity = 0;
     ExtraCharStrings = 0;
     LineCount = 0;
-    EexecActive = 0;
-    HexColumn = 0;
     EncodingCapture = false;
     MoreThanTwoReported = false;
     TrailerTail.clear();

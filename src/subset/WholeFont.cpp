@@ -1,32 +1,33 @@
-#include "output/WholeFont.h"
+#include "subset/WholeFont.h"
 
+#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
-#include "output/Encoder.h"
+#include "output/FontWriter.h"
 
 int ReencodeWholeFont() {
     ResetFontInput();
-    EexecActive = 0;
-    HexColumn = 0;
+    FontWriter writer(FontOutput, BinaryOutput != 0);
     TrailerTail.clear();
     bool sawEndLine = false;
     for (;;) {
         int n = ReadLine();
         if (LineBuffer[0] == 0) break;
-        EmitBytes(LineBuffer, n);
+        writer.EmitBytes(LineBuffer, n);
         if (IsEexecEndLine(LineBuffer, n)) {
             sawEndLine = true;
             break;
         }
-        if (Decrypting && !EexecActive) BeginEexec();
+        if (Decrypting && !writer.EexecActive) writer.BeginEexec();
     }
     if ((Decrypting && !sawEndLine) || (!Decrypting && PfbCutShort)) ReportUnexpectedEnd();
-    if (EexecActive) {
+    if (writer.EexecActive) {
         if (sawEndLine) KeepTextAfterCleartomark();
-        EndEexec();
+        writer.EndEexec(TrailerTail);
+        TrailerTail.clear();
     } else {
         Message("This font is not an ATM compatible, eexec is missed\n");
-        FinishPfbOutput();
+        writer.FinishPfbOutput();
     }
     return 0;
 }
