@@ -55,14 +55,14 @@ inline int16_t Walker::Pop() {
 }
 
 int Walker::FindGlyph(const char* name) {
-    if (GlyphIndexTable != CharStringTable || GlyphIndexCount != GlyphCount) {
+    if (GlyphIndexTable != F.CharStringTable || GlyphIndexCount != F.GlyphCount) {
         GlyphIndex.clear();
-        for (int i = GlyphCount - 1; i >= 0; --i) {
-            const char* n = CharStringTable[i].Name;
+        for (int i = F.GlyphCount - 1; i >= 0; --i) {
+            const char* n = F.CharStringTable[i].Name;
             GlyphIndex[std::string_view(n[0] != 0 ? n + 1 : n)] = i;
         }
-        GlyphIndexTable = CharStringTable;
-        GlyphIndexCount = GlyphCount;
+        GlyphIndexTable = F.CharStringTable;
+        GlyphIndexCount = F.GlyphCount;
     }
     auto it = GlyphIndex.find(std::string_view(name));
     return it == GlyphIndex.end() ? -1 : it->second;
@@ -70,12 +70,12 @@ int Walker::FindGlyph(const char* name) {
 
 void Walker::CallSubr() {
     int n = Pop();
-    if (n < 0 || n >= SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
+    if (n < 0 || n >= F.SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
     if (Trace) Message("{%d:", n);
     if (n < ActiveSubrSize) {
-        SubrEntry* current = SubrTable;
-        SubrEntry* first = FirstSubrTable;
-        int firstSize = FirstSubrCount;
+        SubrEntry* current = F.SubrTable;
+        SubrEntry* first = F.FirstSubrTable;
+        int firstSize = F.FirstSubrCount;
         int activeSize = ActiveSubrSize;
         bool walkFirst = first != nullptr && n < firstSize;
         current[n].Used = 1;
@@ -84,16 +84,16 @@ void Walker::CallSubr() {
             TooDeep();
         } else {
             ++SubrDepth;
-            FirstSubrTable = nullptr;
+            F.FirstSubrTable = nullptr;
             Walk(current[n].Data, current[n].Length);
             if (walkFirst) {
-                SubrTable = first;
+                F.SubrTable = first;
                 ActiveSubrSize = firstSize;
                 Walk(first[n].Data, first[n].Length);
-                SubrTable = current;
+                F.SubrTable = current;
                 ActiveSubrSize = activeSize;
             }
-            FirstSubrTable = first;
+            F.FirstSubrTable = first;
             --SubrDepth;
         }
     }
@@ -111,7 +111,7 @@ void Walker::SeacComponent(int code) {
         Message("No seac refered character %s in font\n", name);
         return;
     }
-    CharStringEntry& entry = CharStringTable[index];
+    CharStringEntry& entry = F.CharStringTable[index];
     if (entry.Used) return;
     entry.Used = 1;
     OperandCount = 0;
@@ -145,8 +145,8 @@ void Walker::CallOtherSubr() {
     if (number == 3) {
         // Hint replacement: the subroutine that holds the new hints is
         // called right after; entry 3 must stay too.
-        if (SubrTable != nullptr && ActiveSubrSize > 3) {
-            SubrTable[3].Used = 1;
+        if (F.SubrTable != nullptr && ActiveSubrSize > 3) {
+            F.SubrTable[3].Used = 1;
         } else {
             Damaged();
         }
@@ -284,7 +284,7 @@ void Walker::Walk(const unsigned char* data, int length) {
 }
 
 void Walker::WalkCharString(const unsigned char* data, int length) {
-    ActiveSubrSize = SubrTable != nullptr ? SubrCount : 0;
+    ActiveSubrSize = F.SubrTable != nullptr ? F.SubrCount : 0;
     SubrDepth = 0;
     SeacDepth = 0;
     Walk(data, length);

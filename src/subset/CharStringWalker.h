@@ -9,6 +9,7 @@
 #include "io/Cipher.h"
 
 struct CharStringEntry;
+struct Font;
 
 struct StandardEncodingPair {
     int16_t Code;
@@ -41,7 +42,7 @@ void ResetWalker();   // program start state
 // the walk budget counts the whole font.
 class Walker {
   public:
-    explicit Walker(OtherSubrResults& results) : OtherSubrs(results) {}
+    Walker(Font& font, OtherSubrResults& results) : F(font), OtherSubrs(results) {}
     // Before the walk of a chosen glyph, named name in reports.
     void BeginGlyph(const char* name);
     void WalkCharString(const unsigned char* data, int length);
@@ -61,6 +62,7 @@ class Walker {
     uint16_t CharStringKey = CharStringStartKey;
     int16_t OperandStack[OperandStackSize] = {};
     int16_t OperandCount = 0;
+    Font& F;   // the font walked; the walk of a subroutine sets its tables for a while
     OtherSubrResults& OtherSubrs;
 
     long WalkedBytes = 0;         // bytes interpreted so far in this font

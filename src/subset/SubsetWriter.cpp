@@ -17,7 +17,7 @@ namespace {
 // Writes one loaded, selected and compacted font through a FontWriter.
 class SubsetOutput {
   public:
-    explicit SubsetOutput(FontWriter& writer) : W(writer) {}
+    SubsetOutput(const Font& font, FontWriter& writer) : F(font), W(writer) {}
     void Write();
 
   private:
@@ -29,6 +29,7 @@ class SubsetOutput {
     void EmitCharStrings();
     void EmitCharStringBody(int length, const unsigned char* data);
 
+    const Font& F;
     FontWriter& W;
     unsigned long long OutputStart = 0;
     unsigned long long OutputBound = 0;
@@ -58,25 +59,25 @@ bool SubsetOutput::Room(unsigned long long payload) {
     return false;
 }
 
-bool LineIs(int i, const char* text) {
+bool LineIs(const Font& F, int i, const char* text) {
     size_t n = std::strlen(text);
-    return static_cast<size_t>(LinePoolLength[i]) == n && std::memcmp(LinePool[i], text, n) == 0;
+    return static_cast<size_t>(F.LinePoolLength[i]) == n && std::memcmp(F.LinePool[i], text, n) == 0;
 }
 
 void SubsetOutput::EmitPoolLine(int i) {
-    const unsigned char* line = reinterpret_cast<const unsigned char*>(LinePool[i]);
-    int length = LinePoolLength[i];
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(F.LinePool[i]);
+    int length = F.LinePoolLength[i];
     if (EexecOutput != 0) {
         W.EmitBytes(line, length);
         // Such a line inside the encrypted part is text of the private part:
         // opening the section again would restart the key in the middle of it.
-        if (LineIs(i, "currentfile eexec\n") && !W.EexecActive) W.BeginEexec();
+        if (LineIs(F, i, "currentfile eexec\n") && !W.EexecActive) W.BeginEexec();
         return;
     }
     if (i == 0) W.EmitString("mark %%\n");
     if (IsEexecEndLine(line, length)) {
         W.EmitString("end cleartomark%%\n");
-    } else if (LineIs(i, "currentfile eexec\n")) {
+    } else if (LineIs(F, i, "currentfile eexec\n")) {
         W.EmitString("systemdict begin\n");
     } else {
         W.EmitBytes(line, length);
@@ -86,9 +87,9 @@ void SubsetOutput::EmitPoolLine(int i) {
 // The header line with its count replaced; countAt is where the count
 // stands (blanks and a plus sign before its digits are dropped), the bytes
 // after it are kept as they are.
-std::string RewrittenHeader(int poolIndex, int countAt, int count) {
-    const char* source = LinePool[poolIndex];
-    int length = LinePoolLength[poolIndex];
+std::string RewrittenHeader(const Font& F, int poolIndex, int countAt, int count) {
+    const char* source = F.LinePool[poolIndex];
+    int length = F.LinePoolLength[poolIndex];
     const unsigned char* p = reinterpret_cast<const unsigned char*>(source + countAt);
     while (IsBlankByte(*p)) ++p;
     if (*p == '+') ++p;
@@ -119,7 +120,7 @@ char* PutDecimal(char* p, int value) {
 }
 
 void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt) {
-    std::string header = RewrittenHeader(headerLine, countAt, count);
+    std::string header = RewrittenHeader(F, headerLine, countAt, count);
     if (!Room(header.size())) return;
     EmitText(header);
     char text[32] = "dup ";
@@ -129,24 +130,24 @@ void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, i
         char* end = PutDecimal(text + 4, i);
         W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
         EmitCharStringBody(table[i].Length, table[i].Data);
-        W.EmitString(NPToken);
+        W.EmitString(F.NPToken);
         W.EmitByte('\n');
     }
 }
 
 void SubsetOutput::EmitCharStrings() {
     int used = 0;
-    for (int i = 0; i < GlyphCount; ++i) used += CharStringTable[i].Used ? 1 : 0;
-    std::string header = RewrittenHeader(CharStringsHeaderLine, CharStringsCountAt, used);
+    for (int i = 0; i < F.GlyphCount; ++i) used += F.CharStringTable[i].Used ? 1 : 0;
+    std::string header = RewrittenHeader(F, F.CharStringsHeaderLine, F.CharStringsCountAt, used);
     if (!Room(header.size())) return;
     EmitText(header);
-    for (int i = 0; i < GlyphCount; ++i) {
-        const CharStringEntry& glyph = CharStringTable[i];
+    for (int i = 0; i < F.GlyphCount; ++i) {
+        const CharStringEntry& glyph = F.CharStringTable[i];
         if (!glyph.Used) continue;
         if (!Room(static_cast<unsigned long long>(glyph.Length) + std::strlen(glyph.Name) + 40)) return;
         W.EmitString(glyph.Name);
         EmitCharStringBody(glyph.Length, glyph.Data);
-        W.EmitString(NDToken);
+        W.EmitString(F.NDToken);
         W.EmitByte('\n');
     }
 }
@@ -161,7 +162,7 @@ void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
         *p++ = ' ';
         p = PutDecimal(p, length);
         *p++ = ' ';
-        for (const char* t = RDToken; *t != '\0'; ++t) *p++ = *t;
+        for (const char* t = F.RDToken; *t != '\0'; ++t) *p++ = *t;
         *p++ = ' ';
         W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(p - text));
         W.EmitBytes(data, length);
@@ -196,8 +197,8 @@ void RewriteArrayCount(char* destination, const char* headerText, int count, con
 void SubsetOutput::Write() {
     W.EexecActive = 0;
     if (EexecOutput == 0) TrailerTail.clear();
-    if (!CharStringsHeaderSeen) {
-        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", LineCount > 0 ? LinePool[0] : "");
+    if (!F.CharStringsHeaderSeen) {
+        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
     OutputStart = W.BytesWritten();
     // The whole font in this output's form: text output spells each binary
@@ -209,17 +210,17 @@ void SubsetOutput::Write() {
     // Lines go out once, in pool order; each array header is rewritten where
     // it stands and its kept entries follow it, whatever order the headers
     // come in.
-    for (int i = 0; i < LineCount && !OverBound; ++i) {
-        bool header = (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) ||
-                      (SubrsHeaderSeen && i == SubrsHeaderLine) || i == CharStringsHeaderLine;
+    for (int i = 0; i < F.LineCount && !OverBound; ++i) {
+        bool header = (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) ||
+                      (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) || i == F.CharStringsHeaderLine;
         if (i == 0 && header && EexecOutput == 0) W.EmitString("mark %%\n");
-        if (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) {
-            EmitSubrsArray(FirstSubrTable, FirstSubrCount, i, FirstSubrsCountAt);
-        } else if (SubrsHeaderSeen && i == SubrsHeaderLine) {
-            EmitSubrsArray(SubrTable, SubrCount, i, SubrsCountAt);
-        } else if (i == CharStringsHeaderLine) {
+        if (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) {
+            EmitSubrsArray(F.FirstSubrTable, F.FirstSubrCount, i, F.FirstSubrsCountAt);
+        } else if (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) {
+            EmitSubrsArray(F.SubrTable, F.SubrCount, i, F.SubrsCountAt);
+        } else if (i == F.CharStringsHeaderLine) {
             EmitCharStrings();
-        } else if (Room(static_cast<unsigned long long>(LinePoolLength[i]))) {
+        } else if (Room(static_cast<unsigned long long>(F.LinePoolLength[i]))) {
             EmitPoolLine(i);
         }
     }
@@ -238,7 +239,7 @@ void SubsetOutput::Write() {
     fAllFree();
 }
 
-void WriteSubsetFont() {
+void WriteSubsetFont(const Font& font) {
     FontWriter writer(FontOutput, BinaryOutput != 0);
-    SubsetOutput(writer).Write();
+    SubsetOutput(font, writer).Write();
 }

@@ -3,5 +3,7 @@
 
 #include <cstdint>
 
-void WriteSubsetFont();
+struct Font;
+
+void WriteSubsetFont(const Font& font);
 void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source);
