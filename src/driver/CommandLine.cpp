@@ -24,9 +24,6 @@ void ResetEverything() {
     ResetStdinStream();
     ForgetRunFiles();
     ResetRunState();
-    ResetByteSource();
-    ResetFontInput();
-    TrailerTail.clear();
     ResetMarkerTokens();
     ResetWalker();
     ResetEncodingSharing();

@@ -11,7 +11,6 @@
 #include "io/Numbers.h"
 
 int FontNameLine(const char* name, OutStream* out) {
-    ResetFontInput();
     InStream* in = OpenInStream(name, false);
     if (in == nullptr) {
         Message("? Can't found file %s\n", name);
@@ -21,12 +20,14 @@ int FontNameLine(const char* name, OutStream* out) {
     FontInputName = name;
     FontInput = ReopenFontFile(in, name);
     int printed = 0;
+    LineReader reader(FontInput);
     for (;;) {
-        ReadLine();
-        DetectLenIV();
-        if (LineBuffer[0] == 0) break;
-        if (std::strncmp(reinterpret_cast<const char*>(LineBuffer), "/FontName", 9) != 0) continue;
-        const unsigned char* p = LineBuffer + 9;
+        reader.ReadLine();
+        reader.DetectLenIV();
+        const unsigned char* line = reader.LineBuffer;
+        if (line[0] == 0) break;
+        if (std::strncmp(reinterpret_cast<const char*>(line), "/FontName", 9) != 0) continue;
+        const unsigned char* p = line + 9;
         while (IsBlankByte(*p)) ++p;
         const unsigned char* start = p;
         while (*p != 0 && !IsBlankByte(*p)) ++p;

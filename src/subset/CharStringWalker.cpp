@@ -158,13 +158,13 @@ void Walker::Walk(const unsigned char* data, int length) {
     CharStringKey = CharStringStartKey;
     int pos = 0;
     // A negative lenIV: the charstrings stand as they are, not encrypted.
-    const bool plain = LenIV < 0;
+    const bool plain = F.LenIV < 0;
     auto next = [&]() -> int {
         if (++WalkedBytes > WalkBudget) Fatal("? Glyphcut: Charstring walk too long\n");
         int c = data[pos++];
         return plain ? c : DecryptStep(c, CharStringKey);
     };
-    int skip = LenIV < length ? LenIV : length;
+    int skip = F.LenIV < length ? F.LenIV : length;
     for (int i = 0; i < skip; ++i) next();
     while (pos < length) {
         int v = next();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "driver/RunState.h"
 #include "input/LineReader.h"
@@ -423,9 +424,8 @@ void Font::PoolAddLine(const char* line) {
     PoolAddBytes(reinterpret_cast<const unsigned char*>(line), static_cast<int>(std::strlen(line)));
 }
 
-void Font::LoadFont() {
+void Font::LoadFont(LineReader& reader) {
     SubrTable = FirstSubrTable = nullptr;
-    ResetFontInput();
     SubrsPending = SubrCount = SubrsHeaderLine = 0;
     FirstSubrCount = FirstSubrsHeaderLine = 0;
     SubrsCountAt = FirstSubrsCountAt = CharStringsCountAt = 0;
@@ -440,13 +440,12 @@ void Font::LoadFont() {
     LineCount = 0;
     EncodingCapture = false;
     MoreThanTwoReported = false;
-    TrailerTail.clear();
     bool sawEndLine = false;
     for (;;) {
-        int n = ReadLine();
-        const unsigned char* line = LineBuffer;
+        int n = reader.ReadLine();
+        const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
-        DetectLenIV();
+        reader.DetectLenIV();
         if (EncodingCapture) {
             EncodingCapture = ContinueEncodingCapture(*this, Text(line)) != 0;
         } else if (SubrsOpen || CharStringsOpen) {
@@ -471,9 +470,12 @@ void Font::LoadFont() {
     }
     CloseCharStrings();
     if (EncodingCapture) AbandonEncodingCapture();
-    if ((Decrypting && !sawEndLine) || (!Decrypting && PfbCutShort)) ReportUnexpectedEnd();
+    if ((reader.Decrypting && !sawEndLine) || (!reader.Decrypting && reader.Source.PfbCutShort))
+        reader.ReportUnexpectedEnd();
     if (Verbose) Message("Loaded %d lines\n", LineCount);
-    if (sawEndLine && Decrypting) KeepTextAfterCleartomark();
+    if (sawEndLine && reader.Decrypting) reader.KeepTextAfterCleartomark();
+    TrailerTail = std::move(reader.TrailerTail);
+    LenIV = reader.LenIV;
     if (SubrTable != nullptr) FillUndefinedSubrs(SubrTable, SubrCount);
     if (FirstSubrTable != nullptr) FillUndefinedSubrs(FirstSubrTable, FirstSubrCount);
     std::memcpy(RunMarkerTokens.RDToken, RDToken, sizeof RDToken);
@@ -483,7 +485,8 @@ void Font::LoadFont() {
 
 int SubsetFont(const char* glyphList) {
     auto font = std::make_unique<Font>();
-    font->LoadFont();
+    LineReader reader(FontInput);
+    font->LoadFont(reader);
     SelectGlyphs(*font, glyphList);
     CompactSubrs(*font);
     WriteSubsetFont(*font);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class LineReader;
+
 constexpr int LinePoolSize = 8192;
 constexpr int MaxCharStrings = 32767;   // entries a font may hold
 constexpr int MaxSubrs = 32767;         // the longest Subrs array
@@ -41,7 +43,9 @@ void ResetMarkerTokens();   // program start values
 struct Font {
     Font();
 
-    void LoadFont();
+    // Reads the font line by line up to the end of its encrypted part and
+    // the text after it.
+    void LoadFont(LineReader& reader);
     void PoolAddLine(const char* line);
     void PoolAddBytes(const unsigned char* line, int length);
     // The smallest valid subroutine, for positions that hold no body of
@@ -79,6 +83,9 @@ struct Font {
     char NDToken[14];
 
     bool EncodingCapture = false;
+
+    int16_t LenIV = 4;         // the last /lenIV setting read
+    std::string TrailerTail;   // text kept from after the font's own "cleartomark"
 
   private:
     enum class KeyWaiting { None, Subrs, CharStrings };

@@ -196,7 +196,9 @@ void RewriteArrayCount(char* destination, const char* headerText, int count, con
 
 void SubsetOutput::Write() {
     W.EexecActive = 0;
-    if (EexecOutput == 0) TrailerTail.clear();
+    // Clear text output ends at its own "end cleartomark".
+    const std::string noTail;
+    const std::string& tail = EexecOutput == 0 ? noTail : F.TrailerTail;
     if (!F.CharStringsHeaderSeen) {
         Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
@@ -225,17 +227,16 @@ void SubsetOutput::Write() {
         }
     }
     // The trailer: eight lines of zeros, cleartomark and the kept tail.
-    if (!OverBound && W.EexecActive) Room(TrailerTail.size() + 600);
+    if (!OverBound && W.EexecActive) Room(tail.size() + 600);
     if (OverBound) {
         // Nothing more of this font; a PFB keeps its framing.
         W.Abandon();
     } else if (W.EexecActive) {
-        W.EndEexec(TrailerTail);
+        W.EndEexec(tail);
     } else {
         if (EexecOutput != 0) Message("? Strange font format (without eexec...)\n");
         W.FinishPfbOutput();
     }
-    TrailerTail.clear();
     fAllFree();
 }
 

@@ -6,25 +6,26 @@
 #include "output/FontWriter.h"
 
 int ReencodeWholeFont() {
-    ResetFontInput();
+    LineReader reader(FontInput);
     FontWriter writer(FontOutput, BinaryOutput != 0);
-    TrailerTail.clear();
     bool sawEndLine = false;
     for (;;) {
-        int n = ReadLine();
-        if (LineBuffer[0] == 0) break;
-        writer.EmitBytes(LineBuffer, n);
-        if (IsEexecEndLine(LineBuffer, n)) {
+        int n = reader.ReadLine();
+        const unsigned char* line = reader.LineBuffer;
+        if (line[0] == 0) break;
+        writer.EmitBytes(line, n);
+        if (IsEexecEndLine(line, n)) {
             sawEndLine = true;
             break;
         }
-        if (Decrypting && !writer.EexecActive) writer.BeginEexec();
+        if (reader.Decrypting && !writer.EexecActive) writer.BeginEexec();
     }
-    if ((Decrypting && !sawEndLine) || (!Decrypting && PfbCutShort)) ReportUnexpectedEnd();
+    if ((reader.Decrypting && !sawEndLine) || (!reader.Decrypting && reader.Source.PfbCutShort)) {
+        reader.ReportUnexpectedEnd();
+    }
     if (writer.EexecActive) {
-        if (sawEndLine) KeepTextAfterCleartomark();
-        writer.EndEexec(TrailerTail);
-        TrailerTail.clear();
+        if (sawEndLine) reader.KeepTextAfterCleartomark();
+        writer.EndEexec(reader.TrailerTail);
     } else {
         Message("This font is not an ATM compatible, eexec is missed\n");
         writer.FinishPfbOutput();
