@@ -17,7 +17,7 @@
 
 MarkerTokens RunMarkerTokens;
 
-Font::Font() : LinePool(LinePoolSize), LinePoolLength(LinePoolSize) {
+Font::Font() : LinePool(new char*[LinePoolSize]), LinePoolLength(new int[LinePoolSize]) {
     std::memcpy(RDToken, RunMarkerTokens.RDToken, sizeof RDToken);
     std::memcpy(NPToken, RunMarkerTokens.NPToken, sizeof NPToken);
     std::memcpy(NDToken, RunMarkerTokens.NDToken, sizeof NDToken);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ struct Font {
     void GiveMinimalBody(SubrEntry* entry) const;
     int MinimalBodyLength() const;   // its length in bytes
 
-    std::vector<char*> LinePool;
-    std::vector<int> LinePoolLength;   // bytes of each pooled line, line end included
+    // Only the first LineCount entries are ever set or read: the pools are
+    // left uninitialised (zeroing them would cost more than a small font).
+    std::unique_ptr<char*[]> LinePool;
+    std::unique_ptr<int[]> LinePoolLength;   // bytes of each pooled line, line end included
     int16_t LineCount = 0;
 
     SubrEntry* SubrTable = nullptr;
