@@ -157,7 +157,8 @@ size_t PeekRaw(InStream* s, unsigned char* out, size_t n) {
     if (s->Len - s->Pos < n) RefillInStream(s);
     size_t have = s->Len - s->Pos;
     if (have > n) have = n;
-    std::memcpy(out, s->Buffer.data() + s->Pos, have);
+    // An empty stream over memory may have no buffer at all.
+    if (have > 0) std::memcpy(out, s->Buffer.data() + s->Pos, have);
     return have;
 }
 
