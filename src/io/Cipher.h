@@ -20,7 +20,7 @@ inline constexpr uint32_t CipherKeyAfter(uint32_t c, uint32_t key) { return (c +
 // The plain byte of cipher byte c (0-255); the key moves on.
 inline int DecryptStep(int c, uint16_t& key) {
     int plain = (c ^ (key >> 8)) & 0xFF;
-    key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+    key = static_cast<uint16_t>(static_cast<unsigned>(c + key) * 52845u + 22719u);
     return plain;
 }
 
