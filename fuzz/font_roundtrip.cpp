@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "FontTarget.h"
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
 #include "memory/Memory.h"
 
 namespace {
@@ -46,30 +46,31 @@ Reading ReadFont(const std::string& path) {
     Reading r;
     bool plainStart = false;
     ResetRunState();
-    ResetFontInput();
     InStream* in = OpenInStream(path.c_str(), false);
     if (in == nullptr) return r;
     FontInputName = path;
     try {
         FontInput = ReopenFontFile(in, path.c_str());
+        LineReader reader(FontInput);
         for (;;) {
-            bool before = Decrypting;
-            int n = ReadLine();
-            DetectLenIV();
-            if (LineBuffer[0] == 0) break;
-            r.Lines.emplace_back(reinterpret_cast<const char*>(LineBuffer), static_cast<size_t>(n));
-            if (!before && Decrypting) plainStart = r.Lines.back() == "currentfile eexec\n";
+            bool before = reader.Decrypting;
+            int n = reader.ReadLine();
+            reader.DetectLenIV();
+            r.LenIV = reader.LenIV;
+            const unsigned char* line = reader.LineBuffer;
+            if (line[0] == 0) break;
+            r.Lines.emplace_back(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
+            if (!before && reader.Decrypting) plainStart = r.Lines.back() == "currentfile eexec\n";
             if (!before && r.Lines.back().find('\x1A') != std::string::npos) r.TextSafe = false;
             if (!before && r.Lines.back().find('\r') != std::string::npos) r.SegmentSafe = false;
-            if (IsEexecEndLine(LineBuffer, n)) {
-                r.Clean = Decrypting && plainStart;
+            if (IsEexecEndLine(line, n)) {
+                r.Clean = reader.Decrypting && plainStart;
                 break;
             }
         }
     } catch (const FatalError&) {
         r.Lines.clear();
     }
-    r.LenIV = LenIV;
     if (!r.Lines.empty() && static_cast<unsigned char>(r.Lines[0][0]) == 0x80) r.TextSafe = false;
     CloseAllInStreams();
     FontInput = StdinStream();

@@ -2,15 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
 #include "driver/CommandLine.h"
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
-#include "input/Stream.h"
+#include "io/Diagnostics.h"
+#include "io/Stream.h"
 #include "memory/Memory.h"
-#include "output/WholeFont.h"
+#include "subset/WholeFont.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
 
@@ -34,7 +35,6 @@ InStream* MemoryInStream(const MemoryRunRequest& request) {
 }
 
 void ProcessMemoryFont(const MemoryRunRequest& request) {
-    BuildStandardEncodingIndex();
     if (request.Verbose) Verbose = 1;
     if (request.Clear) EexecOutput = 0;
     if (request.Binary) BinaryOutput = 1;
@@ -54,18 +54,11 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     SetMessageSink(CollectMessage, &result.Messages);
     ResetEverything();
 
-    char* bytes = nullptr;
-    size_t length = 0;
     InStream* in = nullptr;
     OutStream* out = nullptr;
     try {
         in = MemoryInStream(request);
-        out = new OutStream;
-        out->File = open_memstream(&bytes, &length);
-        if (out->File == nullptr) throw std::bad_alloc();
-        out->Name = request.Name;
-        out->Ptr = out->Buffer;
-        out->End = out->Buffer + OutBufferSize;
+        out = OpenMemoryOutStream(request.Name);
         FontInput = in;
         in = nullptr;   // the run closes it
         FontOutput = out;
@@ -86,24 +79,25 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     FontOutput = StdoutStream();
     delete in;
     if (out != nullptr) {
-        if (out->File != nullptr) {
+        try {
             DrainOutStream(out);
-            if (std::fclose(out->File) != 0 && result.Status == 0) {
-                Message("? Glyphcut: Can't write file '%s'\n", out->Name.c_str());
-                result.Status = 1;
+            size_t length = out->Memory.size();
+            if (length > 0) {
+                result.Out = static_cast<char*>(std::malloc(length));
+                if (result.Out == nullptr) throw std::bad_alloc();
+                std::memcpy(result.Out, out->Memory.data(), length);
+                result.OutLength = length;
             }
+        } catch (const std::bad_alloc&) {
+            try {
+                Message("? Glyphcut: Not enought memory\n");
+            } catch (const std::bad_alloc&) {}
+            result.Status = 1;
         }
         delete out;
     }
     CloseAllInStreams();
     ResetMemory();
     SetMessageSink(nullptr, nullptr);
-
-    if (length == 0) {
-        std::free(bytes);
-    } else {
-        result.Out = bytes;
-        result.OutLength = length;
-    }
     return result;
 }

@@ -5,29 +5,25 @@
 #include <cstring>
 #include <new>
 
-#include "driver/Diagnostics.h"
 #include "driver/FontList.h"
 #include "driver/FontNameListing.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/FontKind.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
-#include "output/Encoder.h"
-#include "output/WholeFont.h"
 #include "subset/CharStringWalker.h"
 #include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
+#include "subset/WholeFont.h"
 
 void ResetEverything() {
     ResetMemory();
     ResetStdinStream();
     ForgetRunFiles();
     ResetRunState();
-    ResetByteSource();
-    ResetFontInput();
-    ResetEncoder();
     ResetMarkerTokens();
     ResetWalker();
     ResetEncodingSharing();
@@ -298,7 +294,6 @@ int GlyphcutRun(int argc, char** argv) {
     ResetEverything();
     int status;
     try {
-        BuildStandardEncodingIndex();
         status = Walk(argc, argv);
     } catch (const FatalError& e) {
         AbandonOutStreams();

@@ -1,7 +1,7 @@
 // The walk over the command line and the end of the run.
 #pragma once
 
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 // Runs the tool on the arguments (argument 0 is the program and is skipped)
 // and returns the exit status. Every run starts from the start state, so a

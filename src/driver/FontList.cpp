@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "subset/FontLoader.h"
 
@@ -40,11 +40,7 @@ bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
     return true;
 }
 
-// The trial path that opened, as shown, and as opened.
-std::string FoundPath;
-std::string FoundOpenedPath;
-
-bool TryOpen(const std::string& path) {
+bool TryOpen(const std::string& path, FoundFont& found) {
     if (Verbose) Message("Try open '%s'\n", path.c_str());
     std::string opened;
     FontInput = nullptr;
@@ -80,8 +76,8 @@ bool TryOpen(const std::string& path) {
     }
     if (s == nullptr) return false;
     FontInput = s;
-    FoundPath = path;
-    FoundOpenedPath = opened;
+    found.Path = path;
+    found.OpenedPath = opened;
     return true;
 }
 
@@ -108,9 +104,12 @@ std::string JoinTrialPath(const std::string& entry, const std::string& fileName)
     return path;
 }
 
-InStream* OpenTrialPath(const std::string& path) { return TryOpen(path) ? FontInput : nullptr; }
+InStream* OpenTrialPath(const std::string& path) {
+    FoundFont found;
+    return TryOpen(path, found) ? FontInput : nullptr;
+}
 
-void FindFontFile(const std::string& fontName, const std::string& fileName, std::string& openedPath) {
+void FindFontFile(const std::string& fontName, const std::string& fileName, FoundFont& found) {
     FontInput = nullptr;
     const std::string& sp = SearchPath;
     if (sp.empty() || IsBlankByte(static_cast<unsigned char>(sp[0]))) return;
@@ -120,12 +119,11 @@ void FindFontFile(const std::string& fontName, const std::string& fileName, std:
         if (end == std::string::npos) end = sp.size();
         size_t next = end < sp.size() ? end + 1 : end;
         std::string trial = JoinTrialPath(sp.substr(pos, end - pos), fileName);
-        if (TryOpen(trial)) break;
-        if (fileName == fontName && (TryOpen(trial + ".pfb") || TryOpen(trial + ".pfa"))) break;
+        if (TryOpen(trial, found)) return;
+        if (fileName == fontName && (TryOpen(trial + ".pfb", found) || TryOpen(trial + ".pfa", found))) return;
         if (next >= sp.size() || IsBlankByte(static_cast<unsigned char>(sp[next]))) return;
         pos = next;
     }
-    openedPath = FoundOpenedPath;
 }
 
 void RunFontList(const char* name) {
@@ -148,25 +146,25 @@ void RunFontList(const char* name) {
                 break;
             }
         }
-        std::string openedPath;
-        FindFontFile(fontName, fileName, openedPath);
+        FoundFont found;
+        FindFontFile(fontName, fileName, found);
         if (FontInput == nullptr) {
             FontInput = StdinStream();
             Message("Can't found font '%s' in path '%s'\n", fileName.c_str(), SearchPath.c_str());
             RecordMissingFont(fileName);
             continue;
         }
-        Message("Process font '%s' from file '%s'\n", fontName.c_str(), FoundPath.c_str());
-        RefuseOutputAsInput(FontInput, FoundPath.c_str());
-        if (!IsType1Input(FontInput, FoundPath.c_str())) {
+        Message("Process font '%s' from file '%s'\n", fontName.c_str(), found.Path.c_str());
+        RefuseOutputAsInput(FontInput, found.Path.c_str());
+        if (!IsType1Input(FontInput, found.Path.c_str())) {
             CloseInStream(FontInput);
             FontInput = StdinStream();
             continue;
         }
         EncodingSharing = static_cast<int16_t>(EncodingSharing + 1);
         EexecOutput = static_cast<int16_t>(EexecOutput - 1);
-        FontInputName = FoundPath;
-        FontInput = ReopenFontFile(FontInput, openedPath.c_str());
+        FontInputName = found.Path;
+        FontInput = ReopenFontFile(FontInput, found.OpenedPath.c_str());
         SubsetFont(GlyphList.c_str());
         EncodingSharing = static_cast<int16_t>(EncodingSharing - 1);
         EexecOutput = static_cast<int16_t>(EexecOutput + 1);

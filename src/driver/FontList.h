@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 void RunFontList(const char* name);
 void LoadFontMap(const char* name);
@@ -15,4 +15,11 @@ std::string JoinTrialPath(const std::string& entry, const std::string& fileName)
 // a file of its folder whose name equals the last component regardless of
 // ASCII case is opened instead.
 InStream* OpenTrialPath(const std::string& path);
-void FindFontFile(const std::string& fontName, const std::string& fileName, std::string& openedPath);
+// The trial path that opened, as shown, and as opened.
+struct FoundFont {
+    std::string Path;
+    std::string OpenedPath;
+};
+// Opens the font file along the search path as FontInput (null when none
+// opens); found tells which path opened.
+void FindFontFile(const std::string& fontName, const std::string& fileName, FoundFont& found);

@@ -4,17 +4,13 @@
 #include <string>
 
 #include "driver/CommandLine.h"
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
-#include "output/Encoder.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 
 int FontNameLine(const char* name, OutStream* out) {
-    ResetFontInput();
-    EexecActive = 0;
-    HexColumn = 0;
     InStream* in = OpenInStream(name, false);
     if (in == nullptr) {
         Message("? Can't found file %s\n", name);
@@ -24,12 +20,14 @@ int FontNameLine(const char* name, OutStream* out) {
     FontInputName = name;
     FontInput = ReopenFontFile(in, name);
     int printed = 0;
+    LineReader reader(FontInput);
     for (;;) {
-        ReadLine();
-        DetectLenIV();
-        if (LineBuffer[0] == 0) break;
-        if (std::strncmp(reinterpret_cast<const char*>(LineBuffer), "/FontName", 9) != 0) continue;
-        const unsigned char* p = LineBuffer + 9;
+        reader.ReadLine();
+        reader.DetectLenIV();
+        const unsigned char* line = reader.LineBuffer;
+        if (line[0] == 0) break;
+        if (std::strncmp(reinterpret_cast<const char*>(line), "/FontName", 9) != 0) continue;
+        const unsigned char* p = line + 9;
         while (IsBlankByte(*p)) ++p;
         const unsigned char* start = p;
         while (*p != 0 && !IsBlankByte(*p)) ++p;

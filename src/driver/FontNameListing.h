@@ -1,6 +1,6 @@
 // The -z listing: one font-map line per font file.
 #pragma once
 
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 int FontNameLine(const char* name, OutStream* out);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 struct FontMapEntry {
     FontMapEntry* Next;

@@ -1,21 +1,8 @@
 #include "input/ByteSource.h"
 
-#include "driver/Diagnostics.h"
-#include "driver/RunState.h"
-
-bool AtFirstByte = true;
-int16_t PfbSegmentType = 0;
-uint32_t PfbBytesLeft = 0;
-int16_t PfaState = 0;
-int EexecMatchPos = 0;
-bool PfbSkipLineEnds = false;
-bool PfbCutShort = false;
+#include "io/Diagnostics.h"
 
 namespace {
-
-// In a PFA, the form of the eexec section (hexadecimal or raw binary) is
-// decided at its first byte.
-bool PfaSectionPending = false;
 
 inline bool IsCWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
@@ -26,7 +13,9 @@ inline bool IsHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c 
 // else raw binary, which is then read byte for byte with no text-mode
 // conversion. (The URW fonts shipped as .t1 files have a binary section after
 // a lone CR.)
-void DecidePfaSection() {
+}   // namespace
+
+void FontSource::DecidePfaSection() {
     PfaSectionPending = false;
     for (;;) {
         unsigned char b;
@@ -46,11 +35,9 @@ void DecidePfaSection() {
     }
 }
 
-inline int NextByte() { return StreamGetByte(FontInput); }
-
 // The four length bytes of a segment header, little-endian, into
 // PfbBytesLeft; false when the file ends among them.
-bool ReadSegmentLength() {
+bool FontSource::ReadSegmentLength() {
     uint32_t length = 0;
     for (int i = 0; i < 4; ++i) {
         int b = NextByte();
@@ -60,8 +47,6 @@ bool ReadSegmentLength() {
     PfbBytesLeft = length;
     return true;
 }
-
-}   // namespace
 
 // The mode is switched on the bytes already read, never by opening the path
 // again: a pipe, a FIFO or /dev/stdin cannot give its first bytes twice.
@@ -74,17 +59,6 @@ InStream* ReopenFontFile(InStream* stream, const char* /*path*/) {
     return stream;
 }
 
-void ResetByteSource() {
-    AtFirstByte = true;
-    PfbSegmentType = 0;
-    PfbBytesLeft = 0;
-    PfaState = 0;
-    EexecMatchPos = 0;
-    PfbSkipLineEnds = false;
-    PfbCutShort = false;
-    PfaSectionPending = false;
-}
-
 int HexDigitValue(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -92,14 +66,14 @@ int HexDigitValue(int c) {
     return 0;
 }
 
-int MatchEexecStart(int c) {
+int FontSource::MatchEexecStart(int c) {
     if (c != 0 && EexecMatchPos < EexecPatternLength) {
         EexecMatchPos = ContinuesEexecStart(c, EexecMatchPos) ? EexecMatchPos + 1 : 0;
     }
     return EexecMatchPos == EexecPatternLength;
 }
 
-int ReadFontByteSlow() {
+int FontSource::ReadFontByteSlow() {
     if (PfaSectionPending) DecidePfaSection();
     for (;;) {
         int c = NextByte();
@@ -176,7 +150,7 @@ int ReadFontByteSlow() {
     }
 }
 
-int ReadTrailerByte() {
+int FontSource::ReadTrailerByte() {
     if (PfbSegmentType != 0) {
         while (PfbBytesLeft == 0) {
             if (NextByte() < 0) return -1;

@@ -4,22 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/RunState.h"
-#include "input/Stream.h"
-
-extern bool AtFirstByte;
-extern int16_t PfbSegmentType;   // 0 not PFB, 1 text segment, 2 binary segment
-extern uint32_t PfbBytesLeft;
-extern int16_t PfaState;    // 0 not PFA, 1 clear part, 2 hexadecimal part, 3 binary part
-extern int EexecMatchPos;   // 0..18
-// In a PFB, the delimiter after "currentfile eexec" may be followed by more
-// white space (the LF of a CR LF pair, a line end after a blank); the white
-// space left in the text segment after the completed pattern is not the
-// start of the cipher text.
-extern bool PfbSkipLineEnds;
-// The file ended inside a PFB segment (or its header): the font is cut short
-// even where no eexec section was reached to tell.
-extern bool PfbCutShort;
+#include "io/Stream.h"
 
 // "currentfile eexec" and one white-space delimiter: PostScript takes any
 // one blank, tab, CR or LF after the operator (a CR LF pair counts as one
@@ -36,9 +21,9 @@ inline bool ContinuesEexecStart(int c, int pos) {
     return c == EexecPattern[pos];
 }
 
+// Switches the stream to the mode its first byte calls for (raw for a PFB,
+// text otherwise), on the bytes already read.
 InStream* ReopenFontFile(InStream* stream, const char* path);
-void ResetByteSource();
-int ReadFontByteSlow();
 
 // Values of the hexadecimal digits; 16 for every other byte.
 struct HexValueTable {
@@ -54,49 +39,81 @@ struct HexValueTable {
 };
 inline constexpr HexValueTable HexValues{};
 
-// The next byte of the font, 0-255, or -1 at its end. The common cases are
-// handled here: data inside a PFB segment once the eexec start is behind
-// us, a pair of hexadecimal digits, a byte of a binary PFA section.
-inline int ReadFontByte() {
-    InStream* in = FontInput;
-    if (in->Pos < in->Len && EexecMatchPos == 18) {
-        const unsigned char* buf = in->Buffer.data();
-        if (PfbSegmentType == 2 && PfbBytesLeft > 0) {
-            --PfbBytesLeft;
-            return buf[in->Pos++];
-        }
-        if (PfaState == 2 && in->Len - in->Pos >= 2) {
-            unsigned hi = HexValues.Values[buf[in->Pos]];
-            unsigned lo = HexValues.Values[buf[in->Pos + 1]];
-            if ((hi | lo) < 16) {
-                in->Pos += 2;
-                return static_cast<int>(hi * 16 + lo);
-            }
-        }
-        if (PfaState == 3) return buf[in->Pos++];
-    } else if (in->Pos < in->Len && PfbSegmentType == 1 && PfbBytesLeft > 0 && !PfbSkipLineEnds) {
-        // The clear text of a PFB, watched for the eexec start.
-        --PfbBytesLeft;
-        int c = in->Buffer.data()[in->Pos++];
-        if (c == 0x0D) c = 0x0A;
-        if (c != 0 && EexecMatchPos < 18) {
-            if (ContinuesEexecStart(c, EexecMatchPos)) {
-                if (++EexecMatchPos == 18) {
-                    PfbSkipLineEnds = true;
-                    c = 0x0A;
-                }
-            } else {
-                EexecMatchPos = 0;
-            }
-        }
-        return c;
-    }
-    return ReadFontByteSlow();
-}
-int MatchEexecStart(int c);
 int HexDigitValue(int c);
 
-// After the end of the encrypted part: the next byte of the file as it
-// stands (PFB segment data without headers, up to the end marker; PFA text as
-// the stream reads it), -1 at the end.
-int ReadTrailerByte();
+// One font read from a stream: PFB segments and the hexadecimal or binary
+// eexec section of a PFA become one stream of bytes.
+class FontSource {
+  public:
+    explicit FontSource(InStream* in) : FontInput(in) {}
+
+    // The next byte of the font, 0-255, or -1 at its end. The common cases are
+    // handled here: data inside a PFB segment once the eexec start is behind
+    // us, a pair of hexadecimal digits, a byte of a binary PFA section.
+    int ReadFontByte() {
+        InStream* in = FontInput;
+        if (in->Pos < in->Len && EexecMatchPos == 18) {
+            const unsigned char* buf = in->Buffer.data();
+            if (PfbSegmentType == 2 && PfbBytesLeft > 0) {
+                --PfbBytesLeft;
+                return buf[in->Pos++];
+            }
+            if (PfaState == 2 && in->Len - in->Pos >= 2) {
+                unsigned hi = HexValues.Values[buf[in->Pos]];
+                unsigned lo = HexValues.Values[buf[in->Pos + 1]];
+                if ((hi | lo) < 16) {
+                    in->Pos += 2;
+                    return static_cast<int>(hi * 16 + lo);
+                }
+            }
+            if (PfaState == 3) return buf[in->Pos++];
+        } else if (in->Pos < in->Len && PfbSegmentType == 1 && PfbBytesLeft > 0 && !PfbSkipLineEnds) {
+            // The clear text of a PFB, watched for the eexec start.
+            --PfbBytesLeft;
+            int c = in->Buffer.data()[in->Pos++];
+            if (c == 0x0D) c = 0x0A;
+            if (c != 0 && EexecMatchPos < 18) {
+                if (ContinuesEexecStart(c, EexecMatchPos)) {
+                    if (++EexecMatchPos == 18) {
+                        PfbSkipLineEnds = true;
+                        c = 0x0A;
+                    }
+                } else {
+                    EexecMatchPos = 0;
+                }
+            }
+            return c;
+        }
+        return ReadFontByteSlow();
+    }
+    int ReadFontByteSlow();
+    int MatchEexecStart(int c);
+    // After the end of the encrypted part: the next byte of the file as it
+    // stands (PFB segment data without headers, up to the end marker; PFA
+    // text as the stream reads it), -1 at the end.
+    int ReadTrailerByte();
+
+    InStream* FontInput;
+    bool AtFirstByte = true;
+    int16_t PfbSegmentType = 0;   // 0 not PFB, 1 text segment, 2 binary segment
+    uint32_t PfbBytesLeft = 0;
+    int16_t PfaState = 0;    // 0 not PFA, 1 clear part, 2 hexadecimal part, 3 binary part
+    int EexecMatchPos = 0;   // 0..18
+    // In a PFB, the delimiter after "currentfile eexec" may be followed by more
+    // white space (the LF of a CR LF pair, a line end after a blank); the white
+    // space left in the text segment after the completed pattern is not the
+    // start of the cipher text.
+    bool PfbSkipLineEnds = false;
+    // The file ended inside a PFB segment (or its header): the font is cut short
+    // even where no eexec section was reached to tell.
+    bool PfbCutShort = false;
+
+  private:
+    void DecidePfaSection();
+    int NextByte() { return StreamGetByte(FontInput); }
+    bool ReadSegmentLength();
+
+    // In a PFA, the form of the eexec section (hexadecimal or raw binary) is
+    // decided at its first byte.
+    bool PfaSectionPending = false;
+};

@@ -6,7 +6,7 @@
 // file holds.
 #pragma once
 
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 enum class FontKind {
     Type1,

@@ -6,127 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
-#include "output/Encoder.h"
+#include "io/Diagnostics.h"
 
-namespace {
+LineReader::LineReader(InStream* in) : Source(in), LineStorage(LineLimit + 1, 0) { LineBuffer = LineStorage.data(); }
 
-// Room for one read of plain bytes and its terminator; the buffer grows when
-// a line carries binary bodies, which do not count toward the plain limit.
-std::vector<unsigned char> LineStorage(LineLimit + 1, 0);
-
-void EnsureLineRoom(size_t needed) {
+void LineReader::EnsureLineRoom(size_t needed) {
     if (LineStorage.size() < needed) {
         LineStorage.resize(needed);
         LineBuffer = LineStorage.data();
     }
 }
 
-// Lines read ahead after a "mark" line that turned out not to end the
-// encrypted part; ReadLine delivers them, in order, before reading on.
-std::deque<std::string> PendingLines;
-
-void ForgetPendingLines() { PendingLines.clear(); }
-
-}   // namespace
-
-unsigned char* LineBuffer = LineStorage.data();
-int LineLength = 0;
-bool Decrypting = false;
-uint16_t EexecInputKey = 55665;
-int16_t LenIV = 4;
-
-void ResetFontInput() {
-    ResetByteSource();
-    ForgetPendingLines();
-    Decrypting = false;
-    LenIV = 4;
-}
-
-int StartDecryption(int c) {
-    if (MatchEexecStart(0)) {
+int LineReader::StartDecryption(int c) {
+    if (Source.MatchEexecStart(0)) {
         // The byte that completes "currentfile eexec" is the last clear byte;
         // the four lead bytes of the encrypted section follow and are dropped.
         Decrypting = true;
-        EexecInputKey = 55665;
+        EexecInputKey = EexecStartKey;
         for (int i = 0; i < 4; ++i) {
-            int b = ReadFontByte();
-            if (b >= 0) EexecDecryptByte(b, EexecInputKey);
+            int b = Source.ReadFontByte();
+            if (b >= 0) DecryptStep(b, EexecInputKey);
         }
     }
     return c;
 }
-
-namespace {
-
-// Copies a binary body of n cleartext bytes; a missing byte at the end of
-// the font is stored as 0xFF. Runs of cipher bytes that need no state
-// handling (inside a PFB binary segment, or a raw binary PFA section) are
-// decrypted straight from the input buffer.
-void ReadBody(unsigned char* out, size_t n) {
-    size_t k = 0;
-    while (k < n) {
-        InStream* in = FontInput;
-        size_t run = 0;
-        if (Decrypting && EexecMatchPos == 18 && in->Pos < in->Len) {
-            if (PfbSegmentType == 2 || PfaState == 3) run = in->Len - in->Pos;
-            if (PfbSegmentType == 2 && run > PfbBytesLeft) run = PfbBytesLeft;
-            if (run > n - k) run = n - k;
-            if (PfbSegmentType == 2) PfbBytesLeft -= static_cast<uint32_t>(run);
-        }
-        if (run > 0) {
-            const unsigned char* src = in->Buffer.data() + in->Pos;
-            // 32-bit key: only its low 16 bits matter, so no truncation per byte.
-            uint32_t key = EexecInputKey;
-            unsigned char* dst = out + k;
-            size_t i = 0;
-            for (; i + 4 <= run; i += 4) {
-                uint32_t c0 = src[i], c1 = src[i + 1], c2 = src[i + 2], c3 = src[i + 3];
-                dst[i] = static_cast<unsigned char>(c0 ^ (key >> 8));
-                key = (c0 + key) * 52845u + 22719u;
-                dst[i + 1] = static_cast<unsigned char>(c1 ^ (key >> 8));
-                key = (c1 + key) * 52845u + 22719u;
-                dst[i + 2] = static_cast<unsigned char>(c2 ^ (key >> 8));
-                key = (c2 + key) * 52845u + 22719u;
-                dst[i + 3] = static_cast<unsigned char>(c3 ^ (key >> 8));
-                key = (c3 + key) * 52845u + 22719u;
-            }
-            for (; i < run; ++i) {
-                uint32_t c = src[i];
-                dst[i] = static_cast<unsigned char>(c ^ (key >> 8));
-                key = (c + key) * 52845u + 22719u;
-            }
-            EexecInputKey = static_cast<uint16_t>(key);
-            in->Pos += run;
-            k += run;
-            continue;
-        }
-        if (Decrypting && PfaState == 2 && EexecMatchPos == 18 && in->Len - in->Pos >= 2) {
-            // Pairs of hexadecimal digits; anything else (a line end) takes
-            // the byte source's own way.
-            const unsigned char* src = in->Buffer.data();
-            size_t pos = in->Pos;
-            uint16_t key = EexecInputKey;
-            size_t before = k;
-            while (k < n && in->Len - pos >= 2) {
-                unsigned hi = HexValues.Values[src[pos]];
-                unsigned lo = HexValues.Values[src[pos + 1]];
-                if ((hi | lo) >= 16) break;
-                out[k++] = static_cast<unsigned char>(EexecDecryptByte(static_cast<int>(hi * 16 + lo), key));
-                pos += 2;
-            }
-            EexecInputKey = key;
-            in->Pos = pos;
-            if (k > before) continue;
-        }
-        int b = ReadPlainByte();
-        out[k++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
-    }
-}
-
-}   // namespace
 
 namespace {
 
@@ -169,12 +74,119 @@ void FoldDigits(const unsigned char* p, size_t n, int16_t& lastNumber, bool& aft
 // Stops after storing a line end or the blank of a marker, at the end of
 // the run, or at anything the byte source must handle itself. Returns the
 // number of bytes stored at buf + stored.
+
+}   // namespace
+
+namespace {
+
+inline bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Skips blanks and tabs from i on.
+int SkipBlanks(const unsigned char* line, int length, int i) {
+    while (i < length && IsBlankOrTab(line[i])) ++i;
+    return i;
+}
+
+// Skips every white-space byte from i on.
+int SkipWhite(const unsigned char* line, int length, int i) {
+    while (i < length && IsWhite(line[i])) ++i;
+    return i;
+}
+
+// True when line[i..) begins with word.
+bool WordAt(const unsigned char* line, int length, int i, const char* word) {
+    int n = static_cast<int>(std::strlen(word));
+    return length - i >= n && std::memcmp(line + i, word, static_cast<size_t>(n)) == 0;
+}
+
+// A line that holds only "mark" (blanks or tabs around it): the first half of
+// an end of the encrypted part split over lines.
+bool IsMarkLine(const unsigned char* line, int length) {
+    if (length < 5 || length > 64 || line[length - 1] != '\n') return false;
+    int i = SkipBlanks(line, length, 0);
+    if (!WordAt(line, length, i, "mark")) return false;
+    return SkipBlanks(line, length, i + 4) == length - 1;
+}
+
+bool IsWhiteLine(const std::string& line) {
+    for (char c : line)
+        if (!IsWhite(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}   // namespace
+
+// Copies a binary body of n cleartext bytes; a missing byte at the end of
+// the font is stored as 0xFF. Runs of cipher bytes that need no state
+// handling (inside a PFB binary segment, or a raw binary PFA section) are
+// decrypted straight from the input buffer.
+void LineReader::ReadBody(unsigned char* out, size_t n) {
+    size_t k = 0;
+    while (k < n) {
+        InStream* in = Source.FontInput;
+        size_t run = 0;
+        if (Decrypting && Source.EexecMatchPos == 18 && in->Pos < in->Len) {
+            if (Source.PfbSegmentType == 2 || Source.PfaState == 3) run = in->Len - in->Pos;
+            if (Source.PfbSegmentType == 2 && run > Source.PfbBytesLeft) run = Source.PfbBytesLeft;
+            if (run > n - k) run = n - k;
+            if (Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(run);
+        }
+        if (run > 0) {
+            const unsigned char* src = in->Buffer.data() + in->Pos;
+            // 32-bit key: only its low 16 bits matter, so no truncation per byte.
+            uint32_t key = EexecInputKey;
+            unsigned char* dst = out + k;
+            size_t i = 0;
+            for (; i + 4 <= run; i += 4) {
+                uint32_t c0 = src[i], c1 = src[i + 1], c2 = src[i + 2], c3 = src[i + 3];
+                dst[i] = static_cast<unsigned char>(c0 ^ (key >> 8));
+                key = CipherKeyAfter(c0, key);
+                dst[i + 1] = static_cast<unsigned char>(c1 ^ (key >> 8));
+                key = CipherKeyAfter(c1, key);
+                dst[i + 2] = static_cast<unsigned char>(c2 ^ (key >> 8));
+                key = CipherKeyAfter(c2, key);
+                dst[i + 3] = static_cast<unsigned char>(c3 ^ (key >> 8));
+                key = CipherKeyAfter(c3, key);
+            }
+            for (; i < run; ++i) {
+                uint32_t c = src[i];
+                dst[i] = static_cast<unsigned char>(c ^ (key >> 8));
+                key = CipherKeyAfter(c, key);
+            }
+            EexecInputKey = static_cast<uint16_t>(key);
+            in->Pos += run;
+            k += run;
+            continue;
+        }
+        if (Decrypting && Source.PfaState == 2 && Source.EexecMatchPos == 18 && in->Len - in->Pos >= 2) {
+            // Pairs of hexadecimal digits; anything else (a line end) takes
+            // the byte source's own way.
+            const unsigned char* src = in->Buffer.data();
+            size_t pos = in->Pos;
+            uint16_t key = EexecInputKey;
+            size_t before = k;
+            while (k < n && in->Len - pos >= 2) {
+                unsigned hi = HexValues.Values[src[pos]];
+                unsigned lo = HexValues.Values[src[pos + 1]];
+                if ((hi | lo) >= 16) break;
+                out[k++] = static_cast<unsigned char>(DecryptStep(static_cast<int>(hi * 16 + lo), key));
+                pos += 2;
+            }
+            EexecInputKey = key;
+            in->Pos = pos;
+            if (k > before) continue;
+        }
+        int b = ReadPlainByte();
+        out[k++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
+    }
+}
+
 template <bool Hex>
-size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNumber, bool& afterDigit) {
-    InStream* in = FontInput;
+size_t LineReader::FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNumber, bool& afterDigit) {
+    InStream* in = Source.FontInput;
     const unsigned char* src = in->Buffer.data() + in->Pos;
     size_t avail = in->Len - in->Pos;
-    if (!Hex && PfbSegmentType == 2 && avail > PfbBytesLeft) avail = PfbBytesLeft;
+    if (!Hex && Source.PfbSegmentType == 2 && avail > Source.PfbBytesLeft) avail = Source.PfbBytesLeft;
     unsigned char* dst = buf + stored;
     uint32_t key = EexecInputKey;
     size_t k = 0;
@@ -200,7 +212,7 @@ size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNum
             cipher = src[k++];
         }
         uint32_t v = (cipher ^ (key >> 8)) & 0xFF;
-        key = (cipher + key) * 52845u + 22719u;
+        key = CipherKeyAfter(cipher, key);
         dst[n++] = static_cast<unsigned char>(v);
         if (Stops.Stop[v]) {
             if (v != ' ') break;
@@ -211,19 +223,15 @@ size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNum
         }
     }
     in->Pos += k;
-    if (!Hex && PfbSegmentType == 2) PfbBytesLeft -= static_cast<uint32_t>(k);
+    if (!Hex && Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(k);
     EexecInputKey = static_cast<uint16_t>(key);
     FoldDigits(dst, n, lastNumber, afterDigit);
     return n;
 }
 
-}   // namespace
-
-namespace {
-
 // Reads the next physical line into LineBuffer: up to its line end, or
 // LineLimit plain bytes, binary bodies copied whole.
-int ReadPhysicalLine() {
+int LineReader::ReadPhysicalLine() {
     size_t stored = 0;
     int plain = 0;
     int16_t lastNumber = 0;
@@ -231,13 +239,13 @@ int ReadPhysicalLine() {
     unsigned char* buf = LineBuffer;
     while (plain < LineLimit) {
         int c;
-        InStream* in = FontInput;
+        InStream* in = Source.FontInput;
         size_t fast = 0;
-        if (Decrypting && EexecMatchPos == 18 && in->Pos < in->Len) {
+        if (Decrypting && Source.EexecMatchPos == 18 && in->Pos < in->Len) {
             size_t room = static_cast<size_t>(LineLimit - plain);
-            if ((PfbSegmentType == 2 && PfbBytesLeft > 0) || PfaState == 3) {
+            if ((Source.PfbSegmentType == 2 && Source.PfbBytesLeft > 0) || Source.PfaState == 3) {
                 fast = FastScan<false>(buf, stored, room, lastNumber, afterDigit);
-            } else if (PfaState == 2) {
+            } else if (Source.PfaState == 2) {
                 fast = FastScan<true>(buf, stored, room, lastNumber, afterDigit);
             }
         }
@@ -281,59 +289,22 @@ int ReadPhysicalLine() {
     return LineLength;
 }
 
-void SetLine(const std::string& line) {
+void LineReader::SetLine(const std::string& line) {
     EnsureLineRoom(line.size() + 1);
     std::memcpy(LineBuffer, line.data(), line.size());
     LineBuffer[line.size()] = 0;
     LineLength = static_cast<int>(line.size());
 }
 
-inline bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
-
-// Skips blanks and tabs from i on.
-int SkipBlanks(const unsigned char* line, int length, int i) {
-    while (i < length && IsBlankOrTab(line[i])) ++i;
-    return i;
-}
-
-// Skips every white-space byte from i on.
-int SkipWhite(const unsigned char* line, int length, int i) {
-    while (i < length && IsWhite(line[i])) ++i;
-    return i;
-}
-
-// True when line[i..) begins with word.
-bool WordAt(const unsigned char* line, int length, int i, const char* word) {
-    int n = static_cast<int>(std::strlen(word));
-    return length - i >= n && std::memcmp(line + i, word, static_cast<size_t>(n)) == 0;
-}
-
-// A line that holds only "mark" (blanks or tabs around it): the first half of
-// an end of the encrypted part split over lines.
-bool IsMarkLine(const unsigned char* line, int length) {
-    if (length < 5 || length > 64 || line[length - 1] != '\n') return false;
-    int i = SkipBlanks(line, length, 0);
-    if (!WordAt(line, length, i, "mark")) return false;
-    return SkipBlanks(line, length, i + 4) == length - 1;
-}
-
-bool IsWhiteLine(const std::string& line) {
-    for (char c : line)
-        if (!IsWhite(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 // The next line read ahead, or else the next physical line, into LineBuffer.
-int NextLine() {
+int LineReader::NextLine() {
     if (PendingLines.empty()) return ReadPhysicalLine();
     SetLine(PendingLines.front());
     PendingLines.pop_front();
     return LineLength;
 }
 
-}   // namespace
-
-int ReadLine() {
+int LineReader::ReadLine() {
     int n = NextLine();
     if (!Decrypting || !IsMarkLine(LineBuffer, n)) return n;
     // "mark" alone on its line: the end of the encrypted part when
@@ -363,7 +334,7 @@ int ReadLine() {
     return LineLength;
 }
 
-void DetectLenIV() {
+void LineReader::DetectLenIV() {
     const char* line = reinterpret_cast<const char*>(LineBuffer);
     const char* p = std::strstr(line, "/lenIV ");
     if (p == nullptr) return;
@@ -395,14 +366,14 @@ bool IsEexecEndLine(const unsigned char* line, int length) {
     return length == i + 10 && line[i + 9] == '\n';
 }
 
-void KeepTextAfterCleartomark() {
+void LineReader::KeepTextAfterCleartomark() {
     static constexpr char Word[] = "cleartomark";
     constexpr int WordLength = sizeof(Word) - 1;
     TrailerTail.clear();
     int matched = 0;
     int c;
     while (matched < WordLength) {
-        c = ReadTrailerByte();
+        c = Source.ReadTrailerByte();
         if (c < 0) return;
         // No proper prefix of the word recurs inside it, so a mismatch only
         // needs to look at the first letter again.
@@ -412,12 +383,12 @@ void KeepTextAfterCleartomark() {
             matched = c == Word[0] ? 1 : 0;
         }
     }
-    c = ReadTrailerByte();
+    c = Source.ReadTrailerByte();
     if (c == 0x0D) {
-        c = ReadTrailerByte();
-        if (c == 0x0A) c = ReadTrailerByte();
+        c = Source.ReadTrailerByte();
+        if (c == 0x0A) c = Source.ReadTrailerByte();
     } else if (c == 0x0A) {
-        c = ReadTrailerByte();
+        c = Source.ReadTrailerByte();
     }
     bool meaningful = false;
     while (c >= 0) {
@@ -432,12 +403,12 @@ void KeepTextAfterCleartomark() {
             TrailerTail.reserve(std::min(TrailerTailLimit, std::max<size_t>(256, 2 * TrailerTail.size())));
         TrailerTail.push_back(static_cast<char>(c));
         if (c != 0 && c != ' ' && (c < 0x09 || c > 0x0D)) meaningful = true;
-        c = ReadTrailerByte();
+        c = Source.ReadTrailerByte();
     }
     if (!meaningful) TrailerTail.clear();
 }
 
-void ReportUnexpectedEnd() {
+void LineReader::ReportUnexpectedEnd() {
     Message("? Glyphcut: Unexpected end of font '%s'\n", FontInputName.c_str());
     // The font written from it is incomplete: the run must not report success.
     RunStatus = 1;

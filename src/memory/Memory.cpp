@@ -5,21 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 
-TrackBlock* TrackChain = nullptr;
-int16_t TrackSlotsUsed = TrackBlockSlots;
-long AllocationsAllowed = 0;
+Arena RunArena;
 
-namespace {
-
-long AllocationsMade = 0;
-// Plain allocations live to the end of the run; they are remembered only so
-// that a process running several runs can give them back between runs.
-std::vector<void*> PlainBlocks;
-
-void* HeapAllocate(size_t size) {
+void* Arena::HeapAllocate(size_t size) {
     if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) return nullptr;
     // No heap block can be larger than half the address space.
     if (size > static_cast<size_t>(PTRDIFF_MAX)) return nullptr;
@@ -28,23 +19,21 @@ void* HeapAllocate(size_t size) {
     return p;
 }
 
-}   // namespace
-
-void* fAlloc(size_t size) {
+void* Arena::fAlloc(size_t size) {
     void* p = HeapAllocate(size);
     if (p == nullptr) Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
     PlainBlocks.push_back(p);
     return p;
 }
 
-char* fStrDup(const char* s) {
+char* Arena::fStrDup(const char* s) {
     size_t n = std::strlen(s) + 1;
     char* p = static_cast<char*>(fAlloc(n));
     std::memcpy(p, s, n);
     return p;
 }
 
-void* fAllocNamed(size_t size, const char* name) {
+void* Arena::fAllocNamed(size_t size, const char* name) {
     void* p = HeapAllocate(size);
     if (p == nullptr) Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     if (TrackSlotsUsed >= TrackBlockSlots) {
@@ -64,7 +53,7 @@ void* fAllocNamed(size_t size, const char* name) {
     return p;
 }
 
-void fAllFree() {
+void Arena::fAllFree() {
     int32_t freed = 0;
     while (TrackChain != nullptr) {
         TrackBlock* next = TrackChain->Next;
@@ -83,7 +72,7 @@ void fAllFree() {
 // Gives back a tracked block before fAllFree (the table of a Subrs array
 // that a later one replaced); its slot stays empty. The newest slots are
 // looked at first.
-void fFreeNamed(void* p) {
+void Arena::fFreeNamed(void* p) {
     int used = TrackSlotsUsed;
     for (TrackBlock* b = TrackChain; b != nullptr; b = b->Next, used = TrackBlockSlots) {
         for (int i = used; i-- > 0;) {
@@ -98,7 +87,7 @@ void fFreeNamed(void* p) {
 
 // Gives back a plain block before the end of the run (an encoding vector
 // that nothing will use again).
-void fFreePlain(void* p) {
+void Arena::fFreePlain(void* p) {
     for (size_t i = PlainBlocks.size(); i-- > 0;) {
         if (PlainBlocks[i] == p) {
             PlainBlocks[i] = PlainBlocks.back();
@@ -109,7 +98,7 @@ void fFreePlain(void* p) {
     }
 }
 
-void ResetMemory() {
+void Arena::ResetMemory() {
     int16_t verbose = Verbose;
     Verbose = 0;
     fAllFree();
@@ -118,4 +107,15 @@ void ResetMemory() {
     PlainBlocks.clear();
     PlainBlocks.shrink_to_fit();
     AllocationsMade = 0;
+}
+
+Arena::~Arena() {
+    while (TrackChain != nullptr) {
+        TrackBlock* next = TrackChain->Next;
+        for (int i = 0; i < TrackSlotsUsed; ++i) std::free(TrackChain->Slots[i]);
+        std::free(TrackChain);
+        TrackSlotsUsed = TrackBlockSlots;
+        TrackChain = next;
+    }
+    for (void* p : PlainBlocks) std::free(p);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int TrackBlockSlots = 128;
 
@@ -14,23 +15,52 @@ struct TrackBlock {
     void* Slots[TrackBlockSlots];
 };
 
-extern TrackBlock* TrackChain;   // newest block, or null
-extern int16_t TrackSlotsUsed;   // filled slots of the newest block
+// The allocations of a run: the plain blocks and the chain of tracked ones.
+class Arena {
+  public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();   // gives back every block, quietly
 
-void* fAlloc(size_t size);
-char* fStrDup(const char* s);
-void* fAllocNamed(size_t size, const char* name);
-void fAllFree();
+    void* fAlloc(size_t size);
+    char* fStrDup(const char* s);
+    void* fAllocNamed(size_t size, const char* name);
+    void fAllFree();
+    // Gives a plain block back early (one that nothing will use again).
+    void fFreePlain(void* p);
+    // The same for a tracked block.
+    void fFreeNamed(void* p);
+    // Releases every allocation, plain ones included, and puts the arena
+    // back to its start state.
+    void ResetMemory();
 
-// Releases every allocation, plain ones included, and puts the allocator back
-// to its start state. Used between runs in one process (tests, fuzzing).
-void ResetMemory();
+    TrackBlock* TrackChain = nullptr;           // newest block, or null
+    int16_t TrackSlotsUsed = TrackBlockSlots;   // filled slots of the newest block
+    // Test seam: when nonzero, the allocation that would make more than this
+    // many allocations in all fails as if the heap were exhausted. 0
+    // disables it.
+    long AllocationsAllowed = 0;
 
-// Test seam: when nonzero, the allocation that would make more than this many
-// allocations in all fails as if the heap were exhausted. 0 disables it.
-extern long AllocationsAllowed;
+  private:
+    void* HeapAllocate(size_t size);
 
-// Gives a plain block back early (one that nothing will use again).
-void fFreePlain(void* p);
-// The same for a tracked block.
-void fFreeNamed(void* p);
+    long AllocationsMade = 0;
+    // Plain allocations live to the end of the run; they are remembered only
+    // so that a process running several runs can give them back between
+    // runs.
+    std::vector<void*> PlainBlocks;
+};
+
+// The arena of the run. (It belongs to the run; until the run is an object
+// of its own it lives here, and the functions below use it.)
+extern Arena RunArena;
+
+inline void* fAlloc(size_t size) { return RunArena.fAlloc(size); }
+inline char* fStrDup(const char* s) { return RunArena.fStrDup(s); }
+inline void* fAllocNamed(size_t size, const char* name) { return RunArena.fAllocNamed(size, name); }
+inline void fAllFree() { RunArena.fAllFree(); }
+// Used between runs in one process (tests, fuzzing).
+inline void ResetMemory() { RunArena.ResetMemory(); }
+inline void fFreePlain(void* p) { RunArena.fFreePlain(p); }
+inline void fFreeNamed(void* p) { RunArena.fFreeNamed(p); }

@@ -4,54 +4,39 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/LineReader.h"
+#include "io/Cipher.h"
+#include "io/Diagnostics.h"
 #include "subset/FontLoader.h"
-
-uint16_t CharStringKey = 4330;
-int16_t OperandStack[OperandStackSize];
-int16_t OperandCount = 0;
-int16_t OtherSubrStack[OtherSubrStackSize];
-int16_t OtherSubrCount = 0;
-
-long WalkedBytes = 0;
-bool WalkDamaged = false;
-bool WalkTooDeep = false;
-const char* WalkGlyph = "";
 
 namespace {
 
-// Entries of the Subrs array that SubrTable designates: during the walk of
-// the earlier array it is that array's own declared length.
-int ActiveSubrSize = 0;
-int SubrDepth = 0;
-int SeacDepth = 0;
 // A seac component may itself be built by seac in a damaged font; the
 // chain is bounded so that the walk cannot exhaust the stack.
 constexpr int MaxSeacDepth = 256;
 
-// First entry of each glyph name (without its slash), built at the first
-// seac of a font.
-std::unordered_map<std::string_view, int> GlyphIndex;
-const CharStringEntry* GlyphIndexTable = nullptr;
-int GlyphIndexCount = -1;
+}   // namespace
 
-void Damaged() {
+OtherSubrResults RunOtherSubrResults;
+
+void ResetWalker() { RunOtherSubrResults = OtherSubrResults(); }
+
+void Walker::Damaged() {
     if (!WalkDamaged) {
         Message("? Glyphcut: Damaged charstring in '%s'\n", WalkGlyph);
         WalkDamaged = true;
     }
 }
 
-void TooDeep() {
+void Walker::TooDeep() {
     if (!WalkTooDeep) {
         Message("? Glyphcut: Subroutines nest too deep in '%s'\n", WalkGlyph);
         WalkTooDeep = true;
     }
 }
 
-inline void Push(int value) {
+inline void Walker::Push(int value) {
     if (OperandCount >= OperandStackSize) {
         Damaged();
         return;
@@ -60,7 +45,7 @@ inline void Push(int value) {
     OperandStack[OperandCount++] = static_cast<int16_t>(value);
 }
 
-inline int16_t Pop() {
+inline int16_t Walker::Pop() {
     if (OperandCount <= 0) {
         OperandCount = 0;
         Damaged();
@@ -69,30 +54,28 @@ inline int16_t Pop() {
     return OperandStack[--OperandCount];
 }
 
-int FindGlyph(const char* name) {
-    if (GlyphIndexTable != CharStringTable || GlyphIndexCount != GlyphCount) {
+int Walker::FindGlyph(const char* name) {
+    if (GlyphIndexTable != F.CharStringTable || GlyphIndexCount != F.GlyphCount) {
         GlyphIndex.clear();
-        for (int i = GlyphCount - 1; i >= 0; --i) {
-            const char* n = CharStringTable[i].Name;
+        for (int i = F.GlyphCount - 1; i >= 0; --i) {
+            const char* n = F.CharStringTable[i].Name;
             GlyphIndex[std::string_view(n[0] != 0 ? n + 1 : n)] = i;
         }
-        GlyphIndexTable = CharStringTable;
-        GlyphIndexCount = GlyphCount;
+        GlyphIndexTable = F.CharStringTable;
+        GlyphIndexCount = F.GlyphCount;
     }
     auto it = GlyphIndex.find(std::string_view(name));
     return it == GlyphIndex.end() ? -1 : it->second;
 }
 
-void Walk(const unsigned char* data, int length);
-
-void CallSubr() {
+void Walker::CallSubr() {
     int n = Pop();
-    if (n < 0 || n >= SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
+    if (n < 0 || n >= F.SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
     if (Trace) Message("{%d:", n);
     if (n < ActiveSubrSize) {
-        SubrEntry* current = SubrTable;
-        SubrEntry* first = FirstSubrTable;
-        int firstSize = FirstSubrCount;
+        SubrEntry* current = F.SubrTable;
+        SubrEntry* first = F.FirstSubrTable;
+        int firstSize = F.FirstSubrCount;
         int activeSize = ActiveSubrSize;
         bool walkFirst = first != nullptr && n < firstSize;
         current[n].Used = 1;
@@ -101,24 +84,24 @@ void CallSubr() {
             TooDeep();
         } else {
             ++SubrDepth;
-            FirstSubrTable = nullptr;
+            F.FirstSubrTable = nullptr;
             Walk(current[n].Data, current[n].Length);
             if (walkFirst) {
-                SubrTable = first;
+                F.SubrTable = first;
                 ActiveSubrSize = firstSize;
                 Walk(first[n].Data, first[n].Length);
-                SubrTable = current;
+                F.SubrTable = current;
                 ActiveSubrSize = activeSize;
             }
-            FirstSubrTable = first;
+            F.FirstSubrTable = first;
             --SubrDepth;
         }
     }
     if (Trace) Message("}");
 }
 
-void SeacComponent(int code) {
-    const char* name = code >= 0 && code < 256 ? StandardEncodingIndex[code] : nullptr;
+void Walker::SeacComponent(int code) {
+    const char* name = StandardEncodingName(code);
     if (name == nullptr) {
         Message("No character %d in Standard encoding\n", code);
         return;
@@ -128,7 +111,7 @@ void SeacComponent(int code) {
         Message("No seac refered character %s in font\n", name);
         return;
     }
-    CharStringEntry& entry = CharStringTable[index];
+    CharStringEntry& entry = F.CharStringTable[index];
     if (entry.Used) return;
     entry.Used = 1;
     OperandCount = 0;
@@ -141,7 +124,7 @@ void SeacComponent(int code) {
     --SeacDepth;
 }
 
-void Seac() {
+void Walker::Seac() {
     int accent = Pop();
     int base = Pop();
     for (int i = 0; i < 3; ++i) Pop();
@@ -149,7 +132,7 @@ void Seac() {
     SeacComponent(base);
 }
 
-void CallOtherSubr() {
+void Walker::CallOtherSubr() {
     int number = Pop();
     int count = Pop();
     int limit = OperandCount < OtherSubrStackSize ? OperandCount : OtherSubrStackSize;
@@ -157,31 +140,31 @@ void CallOtherSubr() {
         Damaged();
         count = count < 0 ? 0 : limit;
     }
-    OtherSubrCount = static_cast<int16_t>(count);
-    for (int i = 0; i < count; ++i) OtherSubrStack[i] = Pop();
+    OtherSubrs.OtherSubrCount = static_cast<int16_t>(count);
+    for (int i = 0; i < count; ++i) OtherSubrs.OtherSubrStack[i] = Pop();
     if (number == 3) {
         // Hint replacement: the subroutine that holds the new hints is
         // called right after; entry 3 must stay too.
-        if (SubrTable != nullptr && ActiveSubrSize > 3) {
-            SubrTable[3].Used = 1;
+        if (F.SubrTable != nullptr && ActiveSubrSize > 3) {
+            F.SubrTable[3].Used = 1;
         } else {
             Damaged();
         }
     }
 }
 
-void Walk(const unsigned char* data, int length) {
+void Walker::Walk(const unsigned char* data, int length) {
     uint16_t saved = CharStringKey;
-    CharStringKey = 4330;
+    CharStringKey = CharStringStartKey;
     int pos = 0;
     // A negative lenIV: the charstrings stand as they are, not encrypted.
-    const bool plain = LenIV < 0;
+    const bool plain = F.LenIV < 0;
     auto next = [&]() -> int {
         if (++WalkedBytes > WalkBudget) Fatal("? Glyphcut: Charstring walk too long\n");
         int c = data[pos++];
-        return plain ? c : EexecDecryptByte(c, CharStringKey);
+        return plain ? c : DecryptStep(c, CharStringKey);
     };
-    int skip = LenIV < length ? LenIV : length;
+    int skip = F.LenIV < length ? F.LenIV : length;
     for (int i = 0; i < skip; ++i) next();
     while (pos < length) {
         int v = next();
@@ -269,13 +252,13 @@ void Walk(const unsigned char* data, int length) {
                         CallOtherSubr();
                         break;
                     case 17:
-                        if (OtherSubrCount <= 0) {
-                            OtherSubrCount = 0;
+                        if (OtherSubrs.OtherSubrCount <= 0) {
+                            OtherSubrs.OtherSubrCount = 0;
                             Damaged();
                             Push(0);
                         } else {
-                            --OtherSubrCount;
-                            Push(OtherSubrStack[OtherSubrCount]);
+                            --OtherSubrs.OtherSubrCount;
+                            Push(OtherSubrs.OtherSubrStack[OtherSubrs.OtherSubrCount]);
                         }
                         break;
                     case 33:
@@ -300,28 +283,16 @@ void Walk(const unsigned char* data, int length) {
     CharStringKey = saved;
 }
 
-}   // namespace
-
-void WalkCharString(const unsigned char* data, int length) {
-    ActiveSubrSize = SubrTable != nullptr ? SubrCount : 0;
+void Walker::WalkCharString(const unsigned char* data, int length) {
+    ActiveSubrSize = F.SubrTable != nullptr ? F.SubrCount : 0;
     SubrDepth = 0;
     SeacDepth = 0;
     Walk(data, length);
 }
 
-void ResetWalker() {
-    CharStringKey = 4330;
+void Walker::BeginGlyph(const char* name) {
     OperandCount = 0;
-    OtherSubrCount = 0;
-    WalkedBytes = 0;
-    GlyphIndex.clear();
-    GlyphIndexTable = nullptr;
-    GlyphIndexCount = -1;
-}
-
-void BeginFontWalks() {
-    WalkedBytes = 0;
-    GlyphIndex.clear();
-    GlyphIndexTable = nullptr;
-    GlyphIndexCount = -1;
+    WalkGlyph = name;
+    WalkDamaged = false;
+    WalkTooDeep = false;
 }

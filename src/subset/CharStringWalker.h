@@ -3,6 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "io/Cipher.h"
+
+struct CharStringEntry;
+struct Font;
 
 struct StandardEncodingPair {
     int16_t Code;
@@ -10,25 +17,68 @@ struct StandardEncodingPair {
 };
 
 extern const StandardEncodingPair StandardEncodingTable[150];
-extern const char* StandardEncodingIndex[256];
+// The glyph name of code in StandardEncoding; null where it has none or the
+// code is out of 0-255.
+const char* StandardEncodingName(int code);
 
 constexpr int OperandStackSize = 128;
 constexpr int OtherSubrStackSize = 32;
 constexpr int MaxSubrDepth = 32;
 constexpr long WalkBudget = 1L << 24;   // interpreted charstring bytes per font
 
-extern uint16_t CharStringKey;
-extern int16_t OperandStack[OperandStackSize];
-extern int16_t OperandCount;
-extern int16_t OtherSubrStack[OtherSubrStackSize];
-extern int16_t OtherSubrCount;
+// What callothersubr leaves for pop. The values stay from one font of a run
+// to the next: a pop in a later font takes what an earlier one left.
+struct OtherSubrResults {
+    int16_t OtherSubrStack[OtherSubrStackSize] = {};
+    int16_t OtherSubrCount = 0;
+};
 
-extern long WalkedBytes;        // bytes interpreted so far in this font
-extern bool WalkDamaged;        // a damaged-charstring report was made for this glyph
-extern bool WalkTooDeep;        // a nesting report was made for this glyph
-extern const char* WalkGlyph;   // the chosen glyph being walked, for reports
+// The results of the run. (They belong to the run; until the run is an
+// object of its own they live here, put back by ResetWalker.)
+extern OtherSubrResults RunOtherSubrResults;
+void ResetWalker();   // program start state
 
-void BuildStandardEncodingIndex();
-void WalkCharString(const unsigned char* data, int length);
-void ResetWalker();      // program start state
-void BeginFontWalks();   // before the first walk of a font
+// The walks over the chosen glyphs of one font: one Walker per font, so that
+// the walk budget counts the whole font.
+class Walker {
+  public:
+    Walker(Font& font, OtherSubrResults& results) : F(font), OtherSubrs(results) {}
+    // Before the walk of a chosen glyph, named name in reports.
+    void BeginGlyph(const char* name);
+    void WalkCharString(const unsigned char* data, int length);
+
+  private:
+    void Damaged();
+    void TooDeep();
+    void Push(int value);
+    int16_t Pop();
+    int FindGlyph(const char* name);
+    void Walk(const unsigned char* data, int length);
+    void CallSubr();
+    void SeacComponent(int code);
+    void Seac();
+    void CallOtherSubr();
+
+    uint16_t CharStringKey = CharStringStartKey;
+    int16_t OperandStack[OperandStackSize] = {};
+    int16_t OperandCount = 0;
+    Font& F;   // the font walked; the walk of a subroutine sets its tables for a while
+    OtherSubrResults& OtherSubrs;
+
+    long WalkedBytes = 0;         // bytes interpreted so far in this font
+    bool WalkDamaged = false;     // a damaged-charstring report was made for this glyph
+    bool WalkTooDeep = false;     // a nesting report was made for this glyph
+    const char* WalkGlyph = "";   // the chosen glyph being walked, for reports
+
+    // Entries of the Subrs array that SubrTable designates: during the walk
+    // of the earlier array it is that array's own declared length.
+    int ActiveSubrSize = 0;
+    int SubrDepth = 0;
+    int SeacDepth = 0;
+
+    // First entry of each glyph name (without its slash), built at the
+    // first seac of the font.
+    std::unordered_map<std::string_view, int> GlyphIndex;
+    const CharStringEntry* GlyphIndexTable = nullptr;
+    int GlyphIndexCount = -1;
+};

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "memory/Memory.h"
 #include "subset/FontLoader.h"
 
@@ -53,7 +53,7 @@ void BeginEncodingCapture(const char* line) {
 
 void AbandonEncodingCapture() { ReleaseCapturedLines(); }
 
-int16_t ContinueEncodingCapture(const char* line) {
+int16_t ContinueEncodingCapture(Font& font, const char* line) {
     if (EncodingLineCount >= EncodingLineLimit) Fatal("? Glyphcut: Too long encoding\n");
     EncodingLines[EncodingLineCount++] = fStrDup(line);
     const char* end = std::strstr(line, " def");
@@ -61,9 +61,9 @@ int16_t ContinueEncodingCapture(const char* line) {
     std::string referring = "/Encoding ";
     referring += ShareEncoding();
     referring += " def\n";
-    --LineCount;
+    --font.LineCount;
     if (Verbose) Message("End of encoding vector at: %s by %s", line, end);
-    PoolAddLine(referring.c_str());
+    font.PoolAddLine(referring.c_str());
     return 0;
 }
 

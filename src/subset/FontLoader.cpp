@@ -2,55 +2,28 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/LineReader.h"
+#include "io/Cipher.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
-#include "output/Encoder.h"
-#include "output/SubsetWriter.h"
 #include "subset/EncodingSharing.h"
 #include "subset/Selection.h"
+#include "subset/SubsetWriter.h"
 
-char* LinePool[LinePoolSize];
-int LinePoolLength[LinePoolSize];
-int16_t LineCount = 0;
+MarkerTokens RunMarkerTokens;
 
-SubrEntry* SubrTable = nullptr;
-int16_t SubrCount = 0;
-int16_t SubrsHeaderLine = 0;
-int16_t SubrsPending = 0;
-int SubrsCountAt = 0;
-bool SubrsOpen = false;
-SubrEntry* FirstSubrTable = nullptr;
-int16_t FirstSubrCount = 0;
-int16_t FirstSubrsHeaderLine = 0;
-int FirstSubrsCountAt = 0;
-bool FirstSubrsHeaderSeen = false;
-
-CharStringEntry* CharStringTable = nullptr;
-int16_t GlyphCount = 0;
-long CharStringsPending = 0;
-int16_t CharStringsHeaderLine = 0;
-int CharStringsCountAt = 0;
-bool CharStringsOpen = false;
-bool CharStringsHeaderSeen = false;
-bool SubrsHeaderSeen = false;
-
-char RDToken[4];
-char NPToken[14];
-char NDToken[14];
-
-bool EncodingCapture = false;
+Font::Font() : LinePool(new char*[LinePoolSize]), LinePoolLength(new int[LinePoolSize]) {
+    std::memcpy(RDToken, RunMarkerTokens.RDToken, sizeof RDToken);
+    std::memcpy(NPToken, RunMarkerTokens.NPToken, sizeof NPToken);
+    std::memcpy(NDToken, RunMarkerTokens.NDToken, sizeof NDToken);
+}
 
 namespace {
-
-bool MoreThanTwoReported = false;
-int CharStringCapacity = 0;   // entries the table has room for
-long ExtraCharStrings = 0;    // entries beyond MaxCharStrings, counted only
-
-void CloseCharStrings();
 
 const unsigned char* SkipWhite(const unsigned char* p) {
     while (IsBlankByte(*p)) ++p;
@@ -66,9 +39,11 @@ const char* Text(const unsigned char* p) { return reinterpret_cast<const char*>(
 
 [[noreturn]] void BadEntry(const unsigned char* p) { Fatal("Bad CharString: %s", Text(p)); }
 
+}   // namespace
+
 // The length, the marker token and the body of an entry; p is at the length.
 // Returns the body's start and leaves p after the body.
-const unsigned char* ReadBody(const unsigned char*& p, const unsigned char* end, int16_t& length) {
+const unsigned char* Font::ReadBody(const unsigned char*& p, const unsigned char* end, int16_t& length) {
     length = ReadDecimal16(Text(p));
     p = SkipWhite(SkipDigits(p));
     if (std::strncmp(Text(p), "RD ", 3) == 0) {
@@ -83,6 +58,8 @@ const unsigned char* ReadBody(const unsigned char*& p, const unsigned char* end,
     p = body + length;
     return body;
 }
+
+namespace {
 
 // A Subrs line "dup N ..." whose index is a number: an entry while the
 // array expects more; past its declared count only a line of the whole
@@ -121,9 +98,11 @@ bool IsCharStringsEntry(const unsigned char* line) {
     return std::strncmp(Text(p), "RD ", 3) == 0 || std::strncmp(Text(p), "-| ", 3) == 0;
 }
 
+}   // namespace
+
 // Takes a line of an open Subrs array. Returns false when the line is not an
 // entry: the array is over and the line is an ordinary one.
-bool TakeSubrsEntry(const unsigned char* line, int n) {
+bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
     if (!IsSubrsEntry(line, SubrsPending <= 0)) {
         if (SubrsPending > 0) {
             Message("Unexpected end of Subrs: '%s'", Text(line));
@@ -164,7 +143,7 @@ bool TakeSubrsEntry(const unsigned char* line, int n) {
 
 // The table holds GlyphCount entries and room for more; it doubles when full,
 // whatever size the dictionary declares.
-void GrowCharStringTable() {
+void Font::GrowCharStringTable() {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
@@ -181,7 +160,7 @@ void GrowCharStringTable() {
 // Takes a line of the open CharStrings dictionary. Returns false when the
 // line is not an entry: the dictionary is over and the line is an ordinary
 // one.
-bool TakeCharStringsEntry(const unsigned char* line, int n) {
+bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
     bool expected = CharStringsPending > 0;
     if (expected ? line[0] != '/' : !IsCharStringsEntry(line)) {
         if (expected) {
@@ -232,15 +211,19 @@ bool TakeCharStringsEntry(const unsigned char* line, int n) {
     return true;
 }
 
+namespace {
+
 // An array or dictionary size: optional sign and digits, the value as it is
 // (held at LONG_MAX or LONG_MIN when longer). The caller has seen a digit.
 long ReadSize(const char* at) { return std::strtol(at, nullptr, 10); }
 
 [[noreturn]] void InvalidSize(long count) { Fatal("? Glyphcut: Invalid array size %ld\n", count); }
 
+}   // namespace
+
 // The count of a header at text[offset] (its first digit or sign); the line
 // is the one about to be pooled.
-void StartSubrsArray(const char* text, int offset) {
+void Font::StartSubrsArray(const char* text, int offset) {
     // The table of an earlier first array, dropped for good: the new array
     // takes it over when it is big enough, or it goes back. Else a font of
     // many short arrays, each declaring thousands of positions, would hold
@@ -281,7 +264,7 @@ void StartSubrsArray(const char* text, int offset) {
     std::memset(SubrTable, 0, sizeof(SubrEntry) * size);
 }
 
-void StartCharStrings(const char* text, int offset) {
+void Font::StartCharStrings(const char* text, int offset) {
     // Only a capacity: the entries are read up to the dictionary's end.
     long declared = ReadSize(text + offset);
     if (declared < 0) InvalidSize(declared);
@@ -298,7 +281,7 @@ void StartCharStrings(const char* text, int offset) {
     GrowCharStringTable();
 }
 
-void CloseCharStrings() {
+void Font::CloseCharStrings() {
     if (!CharStringsOpen) return;
     CharStringsOpen = false;
     if (ExtraCharStrings > 0) {
@@ -306,6 +289,8 @@ void CloseCharStrings() {
               MaxCharStrings);
     }
 }
+
+namespace {
 
 bool IsSizeStart(const char* p) {
     return (*p >= '0' && *p <= '9') || ((*p == '-' || *p == '+') && p[1] >= '0' && p[1] <= '9');
@@ -338,12 +323,11 @@ bool IsWhiteLine(const unsigned char* line) {
     return *p == 0;
 }
 
-enum class KeyWaiting { None, Subrs, CharStrings };
-KeyWaiting PendingKey = KeyWaiting::None;
+}   // namespace
 
 // Every line that no open array or dictionary took: header detection, then
 // into the pool.
-void TakeOrdinaryLine(const unsigned char* line, int n) {
+void Font::TakeOrdinaryLine(const unsigned char* line, int n) {
     const char* text = Text(line);
     if (PendingKey != KeyWaiting::None) {
         if (IsWhiteLine(line)) {
@@ -384,7 +368,7 @@ void TakeOrdinaryLine(const unsigned char* line, int n) {
 // subroutine, so that the written font holds no empty charstring.
 // One body serves all of them: with a large /lenIV a copy for each of
 // thousands of positions would take far more memory than the font.
-void FillUndefinedSubrs(SubrEntry* table, int count) {
+void Font::FillUndefinedSubrs(SubrEntry* table, int count) const {
     const SubrEntry* minimal = nullptr;
     for (int i = 0; i < count; ++i) {
         if (table[i].Data != nullptr) continue;
@@ -398,20 +382,18 @@ void FillUndefinedSubrs(SubrEntry* table, int count) {
     }
 }
 
-}   // namespace
-
 void ResetMarkerTokens() {
-    std::strcpy(RDToken, "RD");
-    std::strcpy(NDToken, "noaccess def");
-    std::strcpy(NPToken, "noaccess put");
+    std::strcpy(RunMarkerTokens.RDToken, "RD");
+    std::strcpy(RunMarkerTokens.NDToken, "noaccess def");
+    std::strcpy(RunMarkerTokens.NPToken, "noaccess put");
 }
 
-int MinimalBodyLength() {
+int Font::MinimalBodyLength() const {
     // A /lenIV of 32767 leaves no room for the return within a 16-bit length.
     return LenIV < 0 ? 1 : LenIV < 32767 ? LenIV + 1 : 32767;
 }
 
-void GiveMinimalBody(SubrEntry* entry) {
+void Font::GiveMinimalBody(SubrEntry* entry) const {
     static const char* label = "Subrs";
     if (LenIV < 0) {
         entry->Data = static_cast<unsigned char*>(fAllocNamed(2, label));
@@ -422,18 +404,13 @@ void GiveMinimalBody(SubrEntry* entry) {
     }
     int length = MinimalBodyLength();
     entry->Data = static_cast<unsigned char*>(fAllocNamed(static_cast<size_t>(length) + 1, label));
-    uint16_t key = 4330;
-    for (int i = 0; i < length; ++i) {
-        int plain = i < LenIV ? 0 : 11;
-        uint8_t cipher = static_cast<uint8_t>((plain ^ (key >> 8)) & 0xFF);
-        key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
-        entry->Data[i] = cipher;
-    }
+    uint16_t key = CharStringStartKey;
+    for (int i = 0; i < length; ++i) entry->Data[i] = EncryptStep(i < LenIV ? 0 : 11, key);
     entry->Data[length] = 0;
     entry->Length = static_cast<int16_t>(length);
 }
 
-void PoolAddBytes(const unsigned char* line, int length) {
+void Font::PoolAddBytes(const unsigned char* line, int length) {
     if (LineCount >= LinePoolSize) Fatal("Not enought pool size...\n");
     char* copy = static_cast<char*>(fAllocNamed(static_cast<size_t>(length) + 1, "output buffer line"));
     std::memcpy(copy, line, static_cast<size_t>(length));
@@ -443,13 +420,12 @@ void PoolAddBytes(const unsigned char* line, int length) {
     ++LineCount;
 }
 
-void PoolAddLine(const char* line) {
+void Font::PoolAddLine(const char* line) {
     PoolAddBytes(reinterpret_cast<const unsigned char*>(line), static_cast<int>(std::strlen(line)));
 }
 
-void LoadFont() {
+void Font::LoadFont(LineReader& reader) {
     SubrTable = FirstSubrTable = nullptr;
-    ResetFontInput();
     SubrsPending = SubrCount = SubrsHeaderLine = 0;
     FirstSubrCount = FirstSubrsHeaderLine = 0;
     SubrsCountAt = FirstSubrsCountAt = CharStringsCountAt = 0;
@@ -462,19 +438,16 @@ void LoadFont() {
     CharStringCapacity = 0;
     ExtraCharStrings = 0;
     LineCount = 0;
-    EexecActive = 0;
-    HexColumn = 0;
     EncodingCapture = false;
     MoreThanTwoReported = false;
-    TrailerTail.clear();
     bool sawEndLine = false;
     for (;;) {
-        int n = ReadLine();
-        const unsigned char* line = LineBuffer;
+        int n = reader.ReadLine();
+        const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
-        DetectLenIV();
+        reader.DetectLenIV();
         if (EncodingCapture) {
-            EncodingCapture = ContinueEncodingCapture(Text(line)) != 0;
+            EncodingCapture = ContinueEncodingCapture(*this, Text(line)) != 0;
         } else if (SubrsOpen || CharStringsOpen) {
             bool lone = n == 1 && line[0] == '\n';
             bool expected = SubrsOpen ? SubrsPending > 0 : CharStringsPending > 0;
@@ -497,17 +470,25 @@ void LoadFont() {
     }
     CloseCharStrings();
     if (EncodingCapture) AbandonEncodingCapture();
-    if ((Decrypting && !sawEndLine) || (!Decrypting && PfbCutShort)) ReportUnexpectedEnd();
+    if ((reader.Decrypting && !sawEndLine) || (!reader.Decrypting && reader.Source.PfbCutShort))
+        reader.ReportUnexpectedEnd();
     if (Verbose) Message("Loaded %d lines\n", LineCount);
-    if (sawEndLine && Decrypting) KeepTextAfterCleartomark();
+    if (sawEndLine && reader.Decrypting) reader.KeepTextAfterCleartomark();
+    TrailerTail = std::move(reader.TrailerTail);
+    LenIV = reader.LenIV;
     if (SubrTable != nullptr) FillUndefinedSubrs(SubrTable, SubrCount);
     if (FirstSubrTable != nullptr) FillUndefinedSubrs(FirstSubrTable, FirstSubrCount);
+    std::memcpy(RunMarkerTokens.RDToken, RDToken, sizeof RDToken);
+    std::memcpy(RunMarkerTokens.NPToken, NPToken, sizeof NPToken);
+    std::memcpy(RunMarkerTokens.NDToken, NDToken, sizeof NDToken);
 }
 
 int SubsetFont(const char* glyphList) {
-    LoadFont();
-    SelectGlyphs(glyphList);
-    CompactSubrs();
-    WriteSubsetFont();
+    auto font = std::make_unique<Font>();
+    LineReader reader(FontInput);
+    font->LoadFont(reader);
+    SelectGlyphs(*font, glyphList);
+    CompactSubrs(*font);
+    WriteSubsetFont(*font);
     return 0;
 }

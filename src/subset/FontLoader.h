@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+class LineReader;
 
 constexpr int LinePoolSize = 8192;
 constexpr int MaxCharStrings = 32767;   // entries a font may hold
@@ -22,42 +26,87 @@ struct CharStringEntry {
     int16_t Used;
 };
 
-extern char* LinePool[LinePoolSize];
-extern int LinePoolLength[LinePoolSize];   // bytes of each pooled line, line end included
-extern int16_t LineCount;
-
-extern SubrEntry* SubrTable;
-extern int16_t SubrCount;
-extern int16_t SubrsHeaderLine;
-extern int16_t SubrsPending;
-extern int SubrsCountAt;   // where the count stands in the header line
-extern bool SubrsOpen;     // entries are being read
-extern SubrEntry* FirstSubrTable;
-extern int16_t FirstSubrCount;
-extern int16_t FirstSubrsHeaderLine;
-extern int FirstSubrsCountAt;
-extern bool FirstSubrsHeaderSeen;
-
-extern CharStringEntry* CharStringTable;
-extern int16_t GlyphCount;
-extern long CharStringsPending;   // entries the declared size still expects
-extern int16_t CharStringsHeaderLine;
-extern int CharStringsCountAt;
-extern bool CharStringsOpen;
-extern bool CharStringsHeaderSeen;
-extern bool SubrsHeaderSeen;
-
-extern char RDToken[4];
-extern char NPToken[14];
-extern char NDToken[14];
-
-extern bool EncodingCapture;
-
+// The spellings of the marker tokens. A font that never spells one writes
+// the spelling of the font before it in the run.
+struct MarkerTokens {
+    char RDToken[4];
+    char NPToken[14];
+    char NDToken[14];
+};
+// The run's last spellings. (They belong to the run; until the run is an
+// object of its own they live here, put back by ResetMarkerTokens.)
+extern MarkerTokens RunMarkerTokens;
 void ResetMarkerTokens();   // program start values
+
+// One font, loaded: LoadFont fills it; selection, compaction and the writer
+// take it. Its tables live in the run's tracked allocations until the
+// writer releases them.
+struct Font {
+    Font();
+
+    // Reads the font line by line up to the end of its encrypted part and
+    // the text after it.
+    void LoadFont(LineReader& reader);
+    void PoolAddLine(const char* line);
+    void PoolAddBytes(const unsigned char* line, int length);
+    // The smallest valid subroutine, for positions that hold no body of
+    // their own.
+    void GiveMinimalBody(SubrEntry* entry) const;
+    int MinimalBodyLength() const;   // its length in bytes
+
+    // Only the first LineCount entries are ever set or read: the pools are
+    // left uninitialised (zeroing them would cost more than a small font).
+    std::unique_ptr<char*[]> LinePool;
+    std::unique_ptr<int[]> LinePoolLength;   // bytes of each pooled line, line end included
+    int16_t LineCount = 0;
+
+    SubrEntry* SubrTable = nullptr;
+    int16_t SubrCount = 0;
+    int16_t SubrsHeaderLine = 0;
+    int16_t SubrsPending = 0;
+    int SubrsCountAt = 0;     // where the count stands in the header line
+    bool SubrsOpen = false;   // entries are being read
+    SubrEntry* FirstSubrTable = nullptr;
+    int16_t FirstSubrCount = 0;
+    int16_t FirstSubrsHeaderLine = 0;
+    int FirstSubrsCountAt = 0;
+    bool FirstSubrsHeaderSeen = false;
+
+    CharStringEntry* CharStringTable = nullptr;
+    int16_t GlyphCount = 0;
+    long CharStringsPending = 0;   // entries the declared size still expects
+    int16_t CharStringsHeaderLine = 0;
+    int CharStringsCountAt = 0;
+    bool CharStringsOpen = false;
+    bool CharStringsHeaderSeen = false;
+    bool SubrsHeaderSeen = false;
+
+    char RDToken[4];
+    char NPToken[14];
+    char NDToken[14];
+
+    bool EncodingCapture = false;
+
+    int16_t LenIV = 4;         // the last /lenIV setting read
+    std::string TrailerTail;   // text kept from after the font's own "cleartomark"
+
+  private:
+    enum class KeyWaiting { None, Subrs, CharStrings };
+
+    const unsigned char* ReadBody(const unsigned char*& p, const unsigned char* end, int16_t& length);
+    bool TakeSubrsEntry(const unsigned char* line, int n);
+    void GrowCharStringTable();
+    bool TakeCharStringsEntry(const unsigned char* line, int n);
+    void StartSubrsArray(const char* text, int offset);
+    void StartCharStrings(const char* text, int offset);
+    void CloseCharStrings();
+    void TakeOrdinaryLine(const unsigned char* line, int n);
+    void FillUndefinedSubrs(SubrEntry* table, int count) const;
+
+    bool MoreThanTwoReported = false;
+    int CharStringCapacity = 0;   // entries the table has room for
+    long ExtraCharStrings = 0;    // entries beyond MaxCharStrings, counted only
+    KeyWaiting PendingKey = KeyWaiting::None;
+};
+
 int SubsetFont(const char* glyphList);
-void LoadFont();
-void PoolAddLine(const char* line);
-void PoolAddBytes(const unsigned char* line, int length);
-// The smallest valid subroutine, for positions that hold no body of their own.
-void GiveMinimalBody(SubrEntry* entry);
-int MinimalBodyLength();   // its length in bytes

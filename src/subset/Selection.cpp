@@ -9,14 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
 
 namespace {
-
-int UsedCount = 0;
 
 // Unused positions take the body of position 3 (or, in an array too short to
 // have one, the smallest valid subroutine); the array ends after its last
@@ -28,22 +26,22 @@ int UsedCount = 0;
 // smallest subroutine serves instead.
 constexpr int LendLimit = 64;
 
-void CompactArray(SubrEntry* table, int16_t& count) {
+void CompactArray(const Font& F, SubrEntry* table, int16_t& count, int& usedCount) {
     int declared = count;
     int last = 0;
     SubrEntry* minimal = nullptr;
-    bool lendThird = declared > 3 && (table[3].Length <= LendLimit || table[3].Length <= MinimalBodyLength());
+    bool lendThird = declared > 3 && (table[3].Length <= LendLimit || table[3].Length <= F.MinimalBodyLength());
     for (int i = 0; i < declared; ++i) {
         SubrEntry& e = table[i];
         if (e.Used) {
             last = i;
-            ++UsedCount;
+            ++usedCount;
         } else if (lendThird) {
             e.Data = table[3].Data;
             e.Length = table[3].Length;
         } else {
             if (minimal == nullptr) {
-                GiveMinimalBody(&e);
+                F.GiveMinimalBody(&e);
                 minimal = &e;
             } else {
                 e.Data = minimal->Data;
@@ -165,14 +163,14 @@ class PatternSet {
 // "/name/" occurs in the list. For a name without a further slash that is
 // when the name stands between two slashes; names holding slashes are found
 // in one pass over the list.
-std::vector<bool> ListedGlyphs(const char* list) {
+std::vector<bool> ListedGlyphs(const Font& F, const char* list) {
     std::unordered_set<std::string_view> names;
     ForEachListedName(list, [&](std::string_view name) { names.insert(name); });
-    std::vector<bool> chosen(static_cast<size_t>(GlyphCount), false);
+    std::vector<bool> chosen(static_cast<size_t>(F.GlyphCount), false);
     std::vector<std::string> patterns;
     std::vector<int> patternGlyph;
-    for (int i = 0; i < GlyphCount; ++i) {
-        const char* name = CharStringTable[i].Name;
+    for (int i = 0; i < F.GlyphCount; ++i) {
+        const char* name = F.CharStringTable[i].Name;
         const char* bare = name[0] == '/' ? name + 1 : name;
         if (name[0] == '/' && std::strchr(bare, '/') == nullptr) {
             chosen[static_cast<size_t>(i)] = names.count(std::string_view(bare)) != 0;
@@ -193,12 +191,12 @@ std::vector<bool> ListedGlyphs(const char* list) {
 // "? Glyphcut: Not in font ..." for the listed names the font has no glyph
 // of, each once, in the order asked. A name is in the font when a glyph has
 // it, or when it is part of a chosen glyph's name that holds slashes.
-void ReportMissingGlyphs(const char* list, const std::vector<bool>& chosen) {
+void ReportMissingGlyphs(const Font& F, const char* list, const std::vector<bool>& chosen) {
     // A font without CharStrings is refused as a whole when it is written.
-    if (!CharStringsHeaderSeen) return;
+    if (!F.CharStringsHeaderSeen) return;
     std::unordered_set<std::string_view> present;
-    for (int i = 0; i < GlyphCount; ++i) {
-        const char* name = CharStringTable[i].Name;
+    for (int i = 0; i < F.GlyphCount; ++i) {
+        const char* name = F.CharStringTable[i].Name;
         if (name[0] != '/') continue;
         const char* bare = name + 1;
         if (std::strchr(bare, '/') == nullptr) {
@@ -225,36 +223,34 @@ void ReportMissingGlyphs(const char* list, const std::vector<bool>& chosen) {
 
 }   // namespace
 
-void SelectGlyphs(const char* glyphList) {
-    for (int i = 0; i < SubrCount; ++i) SubrTable[i].Used = 0;
-    for (int i = 0; FirstSubrTable != nullptr && i < FirstSubrCount; ++i) FirstSubrTable[i].Used = 0;
-    for (int i = 0; i < GlyphCount; ++i) CharStringTable[i].Used = 0;
-    BeginFontWalks();
-    std::vector<bool> wanted = ListedGlyphs(glyphList);
+void SelectGlyphs(Font& F, const char* glyphList) {
+    for (int i = 0; i < F.SubrCount; ++i) F.SubrTable[i].Used = 0;
+    for (int i = 0; F.FirstSubrTable != nullptr && i < F.FirstSubrCount; ++i) F.FirstSubrTable[i].Used = 0;
+    for (int i = 0; i < F.GlyphCount; ++i) F.CharStringTable[i].Used = 0;
+    Walker walker(F, RunOtherSubrResults);
+    std::vector<bool> wanted = ListedGlyphs(F, glyphList);
     std::string pattern;
-    for (int i = 0; i < GlyphCount; ++i) {
-        CharStringEntry& glyph = CharStringTable[i];
+    for (int i = 0; i < F.GlyphCount; ++i) {
+        CharStringEntry& glyph = F.CharStringTable[i];
         if (std::strcmp(glyph.Name, "/.notdef") != 0 && !wanted[static_cast<size_t>(i)]) continue;
         pattern.assign(glyph.Name);
         pattern.push_back('/');
         glyph.Used = 1;
-        OperandCount = 0;
-        WalkGlyph = glyph.Name;
-        WalkDamaged = false;
-        WalkTooDeep = false;
+        walker.BeginGlyph(glyph.Name);
         if (Trace) Message("<%s", pattern.c_str());
-        WalkCharString(glyph.Data, glyph.Length);
+        walker.WalkCharString(glyph.Data, glyph.Length);
         if (Trace) Message(">");
     }
-    ReportMissingGlyphs(glyphList, wanted);
+    ReportMissingGlyphs(F, glyphList, wanted);
 }
 
-void CompactSubrs() {
-    UsedCount = 0;
-    if (SubrsHeaderSeen && SubrTable != nullptr) CompactArray(SubrTable, SubrCount);
-    if (FirstSubrsHeaderSeen && FirstSubrTable != nullptr) CompactArray(FirstSubrTable, FirstSubrCount);
-    int positions = (FirstSubrTable != nullptr ? FirstSubrCount : 0) + SubrCount;
-    int empty = positions - UsedCount;
+void CompactSubrs(Font& F) {
+    int usedCount = 0;
+    if (F.SubrsHeaderSeen && F.SubrTable != nullptr) CompactArray(F, F.SubrTable, F.SubrCount, usedCount);
+    if (F.FirstSubrsHeaderSeen && F.FirstSubrTable != nullptr)
+        CompactArray(F, F.FirstSubrTable, F.FirstSubrCount, usedCount);
+    int positions = (F.FirstSubrTable != nullptr ? F.FirstSubrCount : 0) + F.SubrCount;
+    int empty = positions - usedCount;
     if (Verbose) Message("%d empty array positions\n", empty);
     UnusedSubrBytes += 8L * empty;
 }

@@ -2,5 +2,7 @@
 // reach.
 #pragma once
 
-void SelectGlyphs(const char* glyphList);
-void CompactSubrs();
+struct Font;
+
+void SelectGlyphs(Font& font, const char* glyphList);
+void CompactSubrs(Font& font);

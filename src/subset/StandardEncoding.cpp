@@ -2,7 +2,7 @@
 
 // Adobe StandardEncoding: every code that carries a glyph name, in code
 // order, then the end entry.
-const StandardEncodingPair StandardEncodingTable[150] = {
+constexpr StandardEncodingPair StandardEncodingTable[150] = {
     {32, "space"},
     {33, "exclam"},
     {34, "quotedbl"},
@@ -155,11 +155,20 @@ const StandardEncodingPair StandardEncodingTable[150] = {
     {0, nullptr},
 };
 
-const char* StandardEncodingIndex[256];
+namespace {
 
-void BuildStandardEncodingIndex() {
-    for (const char*& slot : StandardEncodingIndex) slot = nullptr;
-    for (const StandardEncodingPair* e = StandardEncodingTable; e->Name != nullptr; ++e) {
-        StandardEncodingIndex[e->Code] = e->Name;
+// The glyph name of every code, null where the code carries none; built by
+// the compiler.
+struct StandardEncodingIndexTable {
+    const char* Names[256];
+    constexpr StandardEncodingIndexTable() : Names() {
+        for (const StandardEncodingPair* e = StandardEncodingTable; e->Name != nullptr; ++e) Names[e->Code] = e->Name;
     }
+};
+constexpr StandardEncodingIndexTable StandardEncodingIndex{};
+
+}   // namespace
+
+const char* StandardEncodingName(int code) {
+    return code >= 0 && code < 256 ? StandardEncodingIndex.Names[code] : nullptr;
 }

@@ -12,10 +12,10 @@
 
 #include "FontBuilder.h"
 #include "ProcessRunner.h"
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
 
 using namespace fixture;
 using testsupport::Printable;
@@ -25,7 +25,6 @@ namespace {
 // Opens a font file the way the driver does.
 void OpenFont(const std::string& path) {
     ResetRunState();
-    ResetFontInput();
     InStream* in = OpenInStream(path.c_str(), false);
     ASSERT_NE(in, nullptr) << path;
     FontInputName = path;
@@ -39,17 +38,24 @@ void CloseFont() {
 
 // Every line of a font file, as ReadLine gives them, up to the end of the
 // font or, as every reader of fonts does, the line that ends the encrypted
-// part.
-std::vector<std::string> ReadLines(const Bytes& file) {
+// part. The reader's lenIV at the end, and whether the last line read ends
+// the encrypted part, go to lenIV and atEndLine when given.
+std::vector<std::string> ReadLines(const Bytes& file, int* lenIV = nullptr, bool* atEndLine = nullptr) {
     std::string path = WriteTempFile(file);
     OpenFont(path);
     std::vector<std::string> lines;
-    for (;;) {
-        int n = ReadLine();
-        DetectLenIV();
-        if (LineBuffer[0] == 0) break;
-        lines.emplace_back(reinterpret_cast<const char*>(LineBuffer), static_cast<size_t>(n));
-        if (IsEexecEndLine(LineBuffer, n) || lines.size() > 100000) break;
+    {
+        LineReader reader(FontInput);
+        for (;;) {
+            int n = reader.ReadLine();
+            reader.DetectLenIV();
+            const unsigned char* line = reader.LineBuffer;
+            if (line[0] == 0) break;
+            lines.emplace_back(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
+            if (IsEexecEndLine(line, n) || lines.size() > 100000) break;
+        }
+        if (lenIV != nullptr) *lenIV = reader.LenIV;
+        if (atEndLine != nullptr) *atEndLine = IsEexecEndLine(reader.LineBuffer, reader.LineLength);
     }
     CloseFont();
     return lines;
@@ -60,7 +66,8 @@ Bytes ReadBytes(const Bytes& file) {
     std::string path = WriteTempFile(file);
     OpenFont(path);
     Bytes out;
-    for (int c; (c = ReadFontByte()) >= 0 && out.size() < 1000000;) out.push_back(static_cast<uint8_t>(c));
+    FontSource source(FontInput);
+    for (int c; (c = source.ReadFontByte()) >= 0 && out.size() < 1000000;) out.push_back(static_cast<uint8_t>(c));
     CloseFont();
     return out;
 }
@@ -216,13 +223,14 @@ TEST(FontInput, EndLineSplitOverLinesIsOneLine) {
         Font font = SimpleFont();
         font.closefile = false;
         font.privateSuffix = c.suffix;
-        std::vector<std::string> lines = ReadLines(WritePfb(font));
+        bool atEndLine = false;
+        std::vector<std::string> lines = ReadLines(WritePfb(font), nullptr, &atEndLine);
         // The lines that follow the font's last definition.
         auto last = std::find(lines.begin(), lines.end(), "dup/FontName get exch definefont pop\n");
         ASSERT_NE(last, lines.end()) << c.name;
         std::vector<std::string> tail(last + 1, lines.end());
         // Without an end line the trailer is read (as junk) after them.
-        if (tail.size() > c.tail.size() && !IsEexecEndLine(LineBuffer, LineLength)) tail.resize(c.tail.size());
+        if (tail.size() > c.tail.size() && !atEndLine) tail.resize(c.tail.size());
         EXPECT_EQ(tail, c.tail) << c.name;
     }
     // In the clear part nothing is joined.
@@ -382,12 +390,14 @@ TEST(FontInput, LenIVSettings) {
         {"/lenIVx 2 def\n", 4},  {"/lenIV -40000 def\n", -32767}, {"/lenIV - 1 def\n", 4},
     };
     for (const Case& c : cases) {
-        ReadLines(ToBytes(std::string("%!\n") + c.line));
-        EXPECT_EQ(LenIV, c.expected) << c.line;
+        int lenIV = 0;
+        ReadLines(ToBytes(std::string("%!\n") + c.line), &lenIV);
+        EXPECT_EQ(lenIV, c.expected) << c.line;
     }
     // A zero byte earlier in the line hides the setting behind it.
-    ReadLines(Join({ToBytes("x"), Bytes{0}, ToBytes(" /lenIV 2 def\n")}));
-    EXPECT_EQ(LenIV, 4);
+    int lenIV = 0;
+    ReadLines(Join({ToBytes("x"), Bytes{0}, ToBytes(" /lenIV 2 def\n")}), &lenIV);
+    EXPECT_EQ(lenIV, 4);
 }
 
 }   // namespace

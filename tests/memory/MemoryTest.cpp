@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/Diagnostics.h"
 #include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "memory/Memory.h"
 
 // On glibc without a sanitizer, free is wrapped so that a test can see the
@@ -37,11 +37,11 @@ class Memory : public testing::Test {
   protected:
     void SetUp() override {
         ResetMemory();
-        AllocationsAllowed = 0;
+        RunArena.AllocationsAllowed = 0;
         Verbose = 0;
     }
     void TearDown() override {
-        AllocationsAllowed = 0;
+        RunArena.AllocationsAllowed = 0;
         Verbose = 0;
         ResetMemory();
     }
@@ -81,24 +81,24 @@ class Memory : public testing::Test {
 };
 
 TEST_F(Memory, StartsWithoutChain) {
-    EXPECT_EQ(TrackChain, nullptr);
-    EXPECT_EQ(TrackSlotsUsed, 128);
+    EXPECT_EQ(RunArena.TrackChain, nullptr);
+    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
 }
 
 TEST_F(Memory, BlocksChainNewestFirst) {
     std::vector<void*> p = Track(128);
-    ASSERT_NE(TrackChain, nullptr);
-    TrackBlock* first = TrackChain;
+    ASSERT_NE(RunArena.TrackChain, nullptr);
+    TrackBlock* first = RunArena.TrackChain;
     EXPECT_EQ(first->Next, nullptr);
-    EXPECT_EQ(TrackSlotsUsed, 128);
+    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
     for (int i = 0; i < 128; ++i) EXPECT_EQ(first->Slots[i], p[i]) << "slot " << i;
 
     // The 129th tracked allocation needs a second block in front of the first.
     void* last = fAllocNamed(10, "one more");
-    ASSERT_NE(TrackChain, first);
-    EXPECT_EQ(TrackChain->Next, first);
-    EXPECT_EQ(TrackChain->Slots[0], last);
-    EXPECT_EQ(TrackSlotsUsed, 1);
+    ASSERT_NE(RunArena.TrackChain, first);
+    EXPECT_EQ(RunArena.TrackChain->Next, first);
+    EXPECT_EQ(RunArena.TrackChain->Slots[0], last);
+    EXPECT_EQ(RunArena.TrackSlotsUsed, 1);
     EXPECT_EQ(first->Next, nullptr);
 }
 
@@ -108,14 +108,14 @@ TEST_F(Memory, FreeAllCountsAndResets) {
         SCOPED_TRACE("tracked allocations: " + std::to_string(n));
         Track(n);
         EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing " + std::to_string(n) + " memory blocks\n");
-        EXPECT_EQ(TrackChain, nullptr);
-        EXPECT_EQ(TrackSlotsUsed, 128);
+        EXPECT_EQ(RunArena.TrackChain, nullptr);
+        EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
         // The next tracked allocation starts a fresh block.
         void* p = fAllocNamed(4, "after the sweep");
-        ASSERT_NE(TrackChain, nullptr);
-        EXPECT_EQ(TrackChain->Next, nullptr);
-        EXPECT_EQ(TrackChain->Slots[0], p);
-        EXPECT_EQ(TrackSlotsUsed, 1);
+        ASSERT_NE(RunArena.TrackChain, nullptr);
+        EXPECT_EQ(RunArena.TrackChain->Next, nullptr);
+        EXPECT_EQ(RunArena.TrackChain->Slots[0], p);
+        EXPECT_EQ(RunArena.TrackSlotsUsed, 1);
         EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing 1 memory blocks\n");
     }
 }
@@ -123,8 +123,8 @@ TEST_F(Memory, FreeAllCountsAndResets) {
 TEST_F(Memory, FreeAllQuietWithoutVerbose) {
     Track(3);
     EXPECT_EQ(FreeAllText(), "");
-    EXPECT_EQ(TrackChain, nullptr);
-    EXPECT_EQ(TrackSlotsUsed, 128);
+    EXPECT_EQ(RunArena.TrackChain, nullptr);
+    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
 }
 
 TEST_F(Memory, FreeAllReleaseOrder) {
@@ -132,7 +132,7 @@ TEST_F(Memory, FreeAllReleaseOrder) {
     GTEST_SKIP() << "free cannot be observed in this build (sanitizer or not glibc)";
 #else
     std::vector<void*> p = Track(129);
-    TrackBlock* newer = TrackChain;
+    TrackBlock* newer = RunArena.TrackChain;
     TrackBlock* older = newer->Next;
     // The newest block up to its fill level, then the block itself, then the
     // older block in full, slot order, then that block.
@@ -160,15 +160,15 @@ TEST_F(Memory, StrDupCopiesAndIsNotTracked) {
         EXPECT_NE(copy, s);
         EXPECT_STREQ(copy, s);
     }
-    EXPECT_EQ(TrackChain, nullptr);
-    EXPECT_EQ(TrackSlotsUsed, 128);
+    EXPECT_EQ(RunArena.TrackChain, nullptr);
+    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
 }
 
 TEST_F(Memory, StrDupAsksForLengthPlusOne) {
     // The size shows in the message of a refused request.
     for (auto [s, size] : {std::pair<const char*, int>{"", 1}, {"abc", 4}, {"/Aacute", 8}}) {
         ResetMemory();
-        AllocationsAllowed = 1;
+        RunArena.AllocationsAllowed = 1;
         fAlloc(16);
         EXPECT_EQ(FatalText([s = s] { fStrDup(s); }),
                   "? Glyphcut: Not enought memory(needed " + std::to_string(size) + " bytes)\n")
@@ -205,17 +205,17 @@ TEST_F(Memory, OutOfMemoryMessages) {
         ResetMemory();
         fAlloc(1);   // one plain allocation first
         Track(c.TrackedBefore);
-        TrackBlock* chain = TrackChain;
-        int16_t used = TrackSlotsUsed;
+        TrackBlock* chain = RunArena.TrackChain;
+        int16_t used = RunArena.TrackSlotsUsed;
         long made = 1 + c.TrackedBefore + (c.TrackedBefore + 127) / 128;   // data and blocks so far
-        AllocationsAllowed = made + c.Granted;
+        RunArena.AllocationsAllowed = made + c.Granted;
         EXPECT_EQ(FatalText(c.Request), c.Message);
         if (c.Message.find(" for ") != std::string::npos) {
             // A refused tracked request leaves the chain as it was.
-            EXPECT_EQ(TrackChain, chain);
-            EXPECT_EQ(TrackSlotsUsed, used);
+            EXPECT_EQ(RunArena.TrackChain, chain);
+            EXPECT_EQ(RunArena.TrackSlotsUsed, used);
         }
-        AllocationsAllowed = 0;
+        RunArena.AllocationsAllowed = 0;
     }
 }
 

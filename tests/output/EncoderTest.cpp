@@ -7,26 +7,26 @@
 
 #include "FontBuilder.h"
 #include "driver/RunState.h"
-#include "input/Stream.h"
-#include "output/Encoder.h"
+#include "io/Stream.h"
+#include "output/FontWriter.h"
 
 using namespace fixture;
 
 namespace {
 
-// Runs body with the encoder writing to a fresh file and returns the bytes
+// Runs body with a writer of the form (PFB when binary) writing to a fresh file and returns the bytes
 // written.
 template <typename Body>
 std::string Encode(bool binary, Body body) {
     std::string path = MakeTempDir("encoder") + "/out";
     ResetRunState();
-    ResetEncoder();
-    BinaryOutput = binary ? 1 : 0;
-    FontOutput = OpenOutStream(path.c_str(), "wb");
-    EXPECT_NE(FontOutput, nullptr);
-    body();
+    OutStream* out = OpenOutStream(path.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    {
+        FontWriter writer(out, binary);
+        body(writer);
+    }
     CloseAllOutStreams();
-    FontOutput = StdoutStream();
     return ToText(ReadFile(path));
 }
 
@@ -63,11 +63,11 @@ TEST(Encoder, HexLinesOf64DigitsAndTheTrailer) {
     // The four lead bytes and 28 more make one full line; the newline that
     // EndEexec writes is then the only one before the zeros.
     for (int extra : {28, 29}) {
-        std::string out = Encode(false, [&] {
-            EmitString("clear\n");
-            BeginEexec();
-            for (int i = 0; i < extra; ++i) EmitByte('x');
-            EndEexec();
+        std::string out = Encode(false, [&](FontWriter& w) {
+            w.EmitString("clear\n");
+            w.BeginEexec();
+            for (int i = 0; i < extra; ++i) w.EmitByte('x');
+            w.EndEexec("");
         });
         ASSERT_EQ(out.substr(0, 6), "clear\n");
         std::string hex = out.substr(6, out.size() - 6 - Trailer().size());
@@ -88,9 +88,9 @@ TEST(Encoder, HexLinesOf64DigitsAndTheTrailer) {
 }
 
 TEST(Encoder, LeadBytesReadAsBinary) {
-    std::string out = Encode(true, [] {
-        BeginEexec();
-        EndEexec();
+    std::string out = Encode(true, [](FontWriter& w) {
+        w.BeginEexec();
+        w.EndEexec("");
     });
     std::vector<Segment> segs = Segments(out);
     ASSERT_EQ(segs.size(), 3u);
@@ -107,11 +107,11 @@ TEST(Encoder, LeadBytesReadAsBinary) {
 TEST(Encoder, PfbSegmentsSplitAt32000) {
     // A clear part of exactly 32000 bytes fills one text segment; BeginEexec
     // then opens nothing before the binary part, which splits 32000 + 1.
-    std::string out = Encode(true, [] {
-        for (int i = 0; i < 32000; ++i) EmitByte(i % 2 ? 0x80 : 0x00);
-        BeginEexec();
-        for (int i = 0; i < 31997; ++i) EmitByte('y');
-        EndEexec();
+    std::string out = Encode(true, [](FontWriter& w) {
+        for (int i = 0; i < 32000; ++i) w.EmitByte(i % 2 ? 0x80 : 0x00);
+        w.BeginEexec();
+        for (int i = 0; i < 31997; ++i) w.EmitByte('y');
+        w.EndEexec("");
     });
     std::vector<Segment> segs = Segments(out);
     ASSERT_EQ(segs.size(), 5u);
@@ -129,25 +129,23 @@ TEST(Encoder, PfbSegmentsSplitAt32000) {
 }
 
 TEST(Encoder, ClearBytesPassUnchanged) {
-    std::string out = Encode(false, [] {
-        EmitString("");
-        for (int b = 0; b < 256; ++b) EmitByte(b);
+    std::string out = Encode(false, [](FontWriter& w) {
+        w.EmitString("");
+        for (int b = 0; b < 256; ++b) w.EmitByte(b);
     });
     ASSERT_EQ(out.size(), 256u);
     for (int b = 0; b < 256; ++b) EXPECT_EQ(static_cast<unsigned char>(out[static_cast<size_t>(b)]), b);
 }
 
 TEST(Encoder, TextAfterCleartomarkFollowsTheTrailer) {
-    std::string text = Encode(false, [] {
-        BeginEexec();
-        TrailerTail = "{restore}if\n";
-        EndEexec();
+    std::string text = Encode(false, [](FontWriter& w) {
+        w.BeginEexec();
+        w.EndEexec("{restore}if\n");
     });
     EXPECT_EQ(text.substr(text.size() - Trailer().size() - 12), Trailer() + "{restore}if\n");
-    std::string pfb = Encode(true, [] {
-        BeginEexec();
-        TrailerTail = "{restore}if\n";
-        EndEexec();
+    std::string pfb = Encode(true, [](FontWriter& w) {
+        w.BeginEexec();
+        w.EndEexec("{restore}if\n");
     });
     std::vector<Segment> segs = Segments(pfb);
     ASSERT_EQ(segs.size(), 3u);
@@ -156,9 +154,9 @@ TEST(Encoder, TextAfterCleartomarkFollowsTheTrailer) {
 }
 
 TEST(Encoder, PfbWithoutEncryptedPartIsCompleted) {
-    std::string out = Encode(true, [] {
-        EmitString("%!no eexec\n");
-        FinishPfbOutput();
+    std::string out = Encode(true, [](FontWriter& w) {
+        w.EmitString("%!no eexec\n");
+        w.FinishPfbOutput();
     });
     std::vector<Segment> segs = Segments(out);
     ASSERT_EQ(segs.size(), 2u);

@@ -1,4 +1,4 @@
-#include "driver/Numbers.h"
+#include "io/Numbers.h"
 
 int16_t ReadDecimal16(const char* text) {
     const char* p = text;

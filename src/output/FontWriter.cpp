@@ -1,47 +1,32 @@
-#include "output/Encoder.h"
+#include "output/FontWriter.h"
 
 #include <cstring>
-
-#include "driver/RunState.h"
-
-int16_t EexecActive = 0;
-uint16_t EexecOutputKey = 0;
-int16_t SegmentLength = -1;
-int16_t SegmentType = 1;
-int16_t HexColumn = 0;
-unsigned char SegmentBuffer[SegmentCapacity];
-std::string TrailerTail;
 
 // Encrypted with the start key these give the bytes 0x9E 0x0F 0x21 0x58: the
 // first is not white space and not all four are hexadecimal digits, which is
 // how interpreters tell a binary eexec section from a hexadecimal one.
 const char EexecLeadBytes[5] = "GLC!";
 
-void ResetEncoder() {
-    EexecActive = 0;
-    EexecOutputKey = 0;
-    SegmentLength = -1;
-    SegmentType = 1;
-    HexColumn = 0;
-    TrailerTail.clear();
+FontWriter::FontWriter(OutStream* out, bool pfb) : Out(out), Pfb(pfb) {
+    if (Pfb) SegmentBuffer.reset(new unsigned char[SegmentCapacity]);
 }
 
-void EmitSegmentByte(int b) {
+void FontWriter::EmitSegmentByte(int b) {
     if (SegmentLength < 0) {
-        OutPutByte(FontOutput, 0x80);
-        OutPutByte(FontOutput, SegmentType);
+        OutPutByte(Out, 0x80);
+        OutPutByte(Out, SegmentType);
         SegmentLength = 0;
     }
     SegmentBuffer[SegmentLength++] = static_cast<unsigned char>(b);
     if (SegmentLength >= SegmentCapacity) FlushSegment();
 }
 
-void EmitBytes(const unsigned char* p, int n) {
-    if (EexecActive && !BinaryOutput) {
+void FontWriter::EmitBytes(const unsigned char* p, int n) {
+    if (EexecActive && !Pfb) {
         // Encrypted hexadecimal text, the bulk of a PFA: the key, the column
         // and the output position stay in registers.
         // Works a line at a time: room for the rest of the line is made once.
-        OutStream* out = FontOutput;
+        OutStream* out = Out;
         uint16_t key = EexecOutputKey;
         int column = HexColumn;
         int i = 0;
@@ -55,8 +40,7 @@ void EmitBytes(const unsigned char* p, int n) {
             if (out->End - out->Ptr < 2 * chunk) DrainOutStream(out);
             unsigned char* dst = out->Ptr;
             for (int k = 0; k < chunk; ++k) {
-                uint8_t c = static_cast<uint8_t>((p[i + k] ^ (key >> 8)) & 0xFF);
-                key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
+                uint8_t c = EncryptStep(p[i + k], key);
                 std::memcpy(dst, HexPairs.Pairs[c], 2);
                 dst += 2;
             }
@@ -68,7 +52,7 @@ void EmitBytes(const unsigned char* p, int n) {
         HexColumn = static_cast<int16_t>(column);
         return;
     }
-    if (EexecActive && BinaryOutput) {
+    if (EexecActive && Pfb) {
         uint32_t key = EexecOutputKey;
         int i = 0;
         while (i < n) {
@@ -81,10 +65,10 @@ void EmitBytes(const unsigned char* p, int n) {
             int length = SegmentLength;
             int chunk = SegmentCapacity - length;
             if (chunk > n - i) chunk = n - i;
-            unsigned char* dst = SegmentBuffer + length;
+            unsigned char* dst = SegmentBuffer.get() + length;
             for (int k = 0; k < chunk; ++k) {
                 uint32_t c = (p[i + k] ^ (key >> 8)) & 0xFF;
-                key = (c + key) * 52845u + 22719u;
+                key = CipherKeyAfter(c, key);
                 dst[k] = static_cast<unsigned char>(c);
             }
             i += chunk;
@@ -97,35 +81,35 @@ void EmitBytes(const unsigned char* p, int n) {
     for (int i = 0; i < n; ++i) EmitByte(p[i]);
 }
 
-void EmitString(const char* s) {
+void FontWriter::EmitString(const char* s) {
     EmitBytes(reinterpret_cast<const unsigned char*>(s), static_cast<int>(std::strlen(s)));
 }
 
-void FlushSegment() {
+void FontWriter::FlushSegment() {
     if (SegmentLength < 0) return;
     uint32_t n = static_cast<uint32_t>(SegmentLength);
     unsigned char length[4] = {static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF), 0, 0};
-    OutWrite(FontOutput, length, 4);
-    OutWrite(FontOutput, SegmentBuffer, n);
+    OutWrite(Out, length, 4);
+    OutWrite(Out, SegmentBuffer.get(), n);
     SegmentLength = -1;
 }
 
-void BeginEexec() {
-    if (BinaryOutput) {
+void FontWriter::BeginEexec() {
+    if (Pfb) {
         FlushSegment();
         SegmentType = 2;
     }
     EexecActive = 1;
-    EexecOutputKey = 55665;
+    EexecOutputKey = EexecStartKey;
     EmitString(EexecLeadBytes);
 }
 
-void EndEexec() {
-    if (BinaryOutput) {
+void FontWriter::EndEexec(const std::string& trailerTail) {
+    if (Pfb) {
         FlushSegment();
         SegmentType = 1;
     } else {
-        OutPutByte(FontOutput, '\n');
+        OutPutByte(Out, '\n');
     }
     EexecActive = 0;
     for (int line = 0; line < 8; ++line) {
@@ -135,18 +119,23 @@ void EndEexec() {
     EmitString("cleartomark\n");
     // PostScript that the font put after its own cleartomark (Latin Modern's
     // "{restore}if" ends what its first line began).
-    EmitBytes(reinterpret_cast<const unsigned char*>(TrailerTail.data()), static_cast<int>(TrailerTail.size()));
-    TrailerTail.clear();
-    if (BinaryOutput) {
+    EmitBytes(reinterpret_cast<const unsigned char*>(trailerTail.data()), static_cast<int>(trailerTail.size()));
+    if (Pfb) {
         FlushSegment();
-        OutPutByte(FontOutput, 0x80);
-        OutPutByte(FontOutput, 0x03);
+        OutPutByte(Out, 0x80);
+        OutPutByte(Out, 0x03);
     }
 }
 
-void FinishPfbOutput() {
-    if (!BinaryOutput) return;
+void FontWriter::FinishPfbOutput() {
+    if (!Pfb) return;
     FlushSegment();
-    OutPutByte(FontOutput, 0x80);
-    OutPutByte(FontOutput, 0x03);
+    OutPutByte(Out, 0x80);
+    OutPutByte(Out, 0x03);
+}
+
+void FontWriter::Abandon() {
+    EexecActive = 0;
+    FinishPfbOutput();
+    SegmentType = 1;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-void WriteSubsetFont();
-void EmitPoolLines(int first, int last);
-void EmitCharStringBody(int length, const unsigned char* data);
+struct Font;
+
+void WriteSubsetFont(const Font& font);
 void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source);

@@ -1,4 +1,4 @@
-#include "input/Stream.h"
+#include "io/Stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "driver/Diagnostics.h"
+#include "io/Diagnostics.h"
 
 namespace {
 
@@ -352,9 +352,33 @@ OutStream* StdoutStream() {
     return &StdoutOutStream;
 }
 
+OutStream* OpenMemoryOutStream(const char* name) {
+    OutStream* s = new OutStream;
+    s->Name = name;
+    s->InMemory = true;
+    s->Ptr = s->Buffer;
+    s->End = s->Buffer + OutBufferSize;
+    return s;
+}
+
+namespace {
+
+// Hands n bytes at p to the file or the memory behind the stream.
+void PutOut(OutStream* s, const void* p, size_t n) {
+    if (n == 0) return;
+    if (s->InMemory) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(p);
+        s->Memory.insert(s->Memory.end(), bytes, bytes + n);
+    } else {
+        fwrite_unlocked(p, 1, n, s->File);
+    }
+}
+
+}   // namespace
+
 void DrainOutStream(OutStream* s) {
     size_t n = static_cast<size_t>(s->Ptr - s->Buffer);
-    if (n > 0) fwrite_unlocked(s->Buffer, 1, n, s->File);
+    PutOut(s, s->Buffer, n);
     s->Drained += n;
     s->Ptr = s->Buffer;
 }
@@ -366,7 +390,7 @@ void OutWrite(OutStream* s, const void* p, size_t n) {
         return;
     }
     DrainOutStream(s);
-    fwrite_unlocked(p, 1, n, s->File);
+    PutOut(s, p, n);
     s->Drained += n;
 }
 
@@ -374,7 +398,20 @@ void OutPrintf(OutStream* s, const char* format, ...) {
     DrainOutStream(s);
     va_list args;
     va_start(args, format);
-    int n = std::vfprintf(s->File, format, args);
+    int n;
+    if (s->InMemory) {
+        va_list again;
+        va_copy(again, args);
+        n = std::vsnprintf(nullptr, 0, format, again);
+        va_end(again);
+        if (n > 0) {
+            std::string text(static_cast<size_t>(n) + 1, '\0');
+            std::vsnprintf(text.data(), text.size(), format, args);
+            PutOut(s, text.data(), static_cast<size_t>(n));
+        }
+    } else {
+        n = std::vfprintf(s->File, format, args);
+    }
     va_end(args);
     if (n > 0) s->Drained += static_cast<unsigned long long>(n);
 }
@@ -394,6 +431,7 @@ bool IsSameFile(InStream* in, OutStream* out) {
 void CheckOutStream(OutStream* s) {
     if (s == nullptr || s->Closed) return;
     DrainOutStream(s);
+    if (s->InMemory) return;
     if (std::fflush(s->File) != 0 || std::ferror(s->File)) {
         Fatal("? Glyphcut: Can't write file '%s'\n", s->Name.c_str());
     }

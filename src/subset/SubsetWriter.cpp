@@ -1,38 +1,54 @@
-#include "output/SubsetWriter.h"
+#include "subset/SubsetWriter.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "driver/Diagnostics.h"
-#include "driver/Numbers.h"
 #include "driver/RunState.h"
 #include "input/LineReader.h"
+#include "io/Diagnostics.h"
+#include "io/Numbers.h"
 #include "memory/Memory.h"
-#include "output/Encoder.h"
+#include "output/FontWriter.h"
 #include "subset/FontLoader.h"
 
 namespace {
+
+// Writes one loaded, selected and compacted font through a FontWriter.
+class SubsetOutput {
+  public:
+    SubsetOutput(const Font& font, FontWriter& writer) : F(font), W(writer) {}
+    void Write();
+
+  private:
+    unsigned long long FontBytesWritten();
+    bool Room(unsigned long long payload);
+    void EmitPoolLine(int i);
+    void EmitText(const std::string& s);
+    void EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt);
+    void EmitCharStrings();
+    void EmitCharStringBody(int length, const unsigned char* data);
+
+    const Font& F;
+    FontWriter& W;
+    unsigned long long OutputStart = 0;
+    unsigned long long OutputBound = 0;
+    bool OverBound = false;
+};
 
 // A subset is never more than twice its whole font (as this output's form
 // would write it) plus 64 KB: a hostile
 // font (a large lenIV and a long Subrs array) could else make gigabytes.
 // Before each piece the bytes it may take are weighed against the bound.
-unsigned long long OutputStart = 0;
-unsigned long long OutputBound = 0;
-bool OverBound = false;
 
 // Bytes of this font handed to the output so far, the open PFB segment
 // (with its length still to come) included.
-unsigned long long FontBytesWritten() {
-    unsigned long long pending = SegmentLength >= 0 ? static_cast<unsigned long long>(SegmentLength) + 4 : 0;
-    return OutBytesWritten(FontOutput) - OutputStart + pending;
-}
+unsigned long long SubsetOutput::FontBytesWritten() { return W.BytesWritten() - OutputStart; }
 
 // True when a piece of about payload bytes fits under the bound in every
 // output form (hexadecimal text takes a little over two bytes for one);
 // else the message, once, and false from then on.
-bool Room(unsigned long long payload) {
+bool SubsetOutput::Room(unsigned long long payload) {
     if (OverBound) return false;
     unsigned long long most = 2 * payload + payload / 16 + 64;
     if (FontBytesWritten() + most <= OutputBound) return true;
@@ -43,37 +59,37 @@ bool Room(unsigned long long payload) {
     return false;
 }
 
-bool LineIs(int i, const char* text) {
+bool LineIs(const Font& F, int i, const char* text) {
     size_t n = std::strlen(text);
-    return static_cast<size_t>(LinePoolLength[i]) == n && std::memcmp(LinePool[i], text, n) == 0;
+    return static_cast<size_t>(F.LinePoolLength[i]) == n && std::memcmp(F.LinePool[i], text, n) == 0;
 }
 
-void EmitPoolLine(int i) {
-    const unsigned char* line = reinterpret_cast<const unsigned char*>(LinePool[i]);
-    int length = LinePoolLength[i];
+void SubsetOutput::EmitPoolLine(int i) {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(F.LinePool[i]);
+    int length = F.LinePoolLength[i];
     if (EexecOutput != 0) {
-        EmitBytes(line, length);
+        W.EmitBytes(line, length);
         // Such a line inside the encrypted part is text of the private part:
         // opening the section again would restart the key in the middle of it.
-        if (LineIs(i, "currentfile eexec\n") && !EexecActive) BeginEexec();
+        if (LineIs(F, i, "currentfile eexec\n") && !W.EexecActive) W.BeginEexec();
         return;
     }
-    if (i == 0) EmitString("mark %%\n");
+    if (i == 0) W.EmitString("mark %%\n");
     if (IsEexecEndLine(line, length)) {
-        EmitString("end cleartomark%%\n");
-    } else if (LineIs(i, "currentfile eexec\n")) {
-        EmitString("systemdict begin\n");
+        W.EmitString("end cleartomark%%\n");
+    } else if (LineIs(F, i, "currentfile eexec\n")) {
+        W.EmitString("systemdict begin\n");
     } else {
-        EmitBytes(line, length);
+        W.EmitBytes(line, length);
     }
 }
 
 // The header line with its count replaced; countAt is where the count
 // stands (blanks and a plus sign before its digits are dropped), the bytes
 // after it are kept as they are.
-std::string RewrittenHeader(int poolIndex, int countAt, int count) {
-    const char* source = LinePool[poolIndex];
-    int length = LinePoolLength[poolIndex];
+std::string RewrittenHeader(const Font& F, int poolIndex, int countAt, int count) {
+    const char* source = F.LinePool[poolIndex];
+    int length = F.LinePoolLength[poolIndex];
     const unsigned char* p = reinterpret_cast<const unsigned char*>(source + countAt);
     while (IsBlankByte(*p)) ++p;
     if (*p == '+') ++p;
@@ -85,8 +101,8 @@ std::string RewrittenHeader(int poolIndex, int countAt, int count) {
     return out;
 }
 
-void EmitText(const std::string& s) {
-    EmitBytes(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+void SubsetOutput::EmitText(const std::string& s) {
+    W.EmitBytes(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
 }
 
 // Appends the decimal form of value at p; returns the end.
@@ -103,8 +119,8 @@ char* PutDecimal(char* p, int value) {
     return p;
 }
 
-void EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt) {
-    std::string header = RewrittenHeader(headerLine, countAt, count);
+void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt) {
+    std::string header = RewrittenHeader(F, headerLine, countAt, count);
     if (!Room(header.size())) return;
     EmitText(header);
     char text[32] = "dup ";
@@ -112,37 +128,33 @@ void EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt) {
         if (EexecOutput == 0 && !table[i].Used) continue;
         if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
         char* end = PutDecimal(text + 4, i);
-        EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
+        W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
         EmitCharStringBody(table[i].Length, table[i].Data);
-        EmitString(NPToken);
-        EmitByte('\n');
+        W.EmitString(F.NPToken);
+        W.EmitByte('\n');
     }
 }
 
-void EmitCharStrings() {
+void SubsetOutput::EmitCharStrings() {
     int used = 0;
-    for (int i = 0; i < GlyphCount; ++i) used += CharStringTable[i].Used ? 1 : 0;
-    std::string header = RewrittenHeader(CharStringsHeaderLine, CharStringsCountAt, used);
+    for (int i = 0; i < F.GlyphCount; ++i) used += F.CharStringTable[i].Used ? 1 : 0;
+    std::string header = RewrittenHeader(F, F.CharStringsHeaderLine, F.CharStringsCountAt, used);
     if (!Room(header.size())) return;
     EmitText(header);
-    for (int i = 0; i < GlyphCount; ++i) {
-        const CharStringEntry& glyph = CharStringTable[i];
+    for (int i = 0; i < F.GlyphCount; ++i) {
+        const CharStringEntry& glyph = F.CharStringTable[i];
         if (!glyph.Used) continue;
         if (!Room(static_cast<unsigned long long>(glyph.Length) + std::strlen(glyph.Name) + 40)) return;
-        EmitString(glyph.Name);
+        W.EmitString(glyph.Name);
         EmitCharStringBody(glyph.Length, glyph.Data);
-        EmitString(NDToken);
-        EmitByte('\n');
+        W.EmitString(F.NDToken);
+        W.EmitByte('\n');
     }
 }
 
 }   // namespace
 
-void EmitPoolLines(int first, int last) {
-    for (int i = first; i < last; ++i) EmitPoolLine(i);
-}
-
-void EmitCharStringBody(int length, const unsigned char* data) {
+void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
     if (EexecOutput != 0) {
         char text[64];
@@ -150,25 +162,25 @@ void EmitCharStringBody(int length, const unsigned char* data) {
         *p++ = ' ';
         p = PutDecimal(p, length);
         *p++ = ' ';
-        for (const char* t = RDToken; *t != '\0'; ++t) *p++ = *t;
+        for (const char* t = F.RDToken; *t != '\0'; ++t) *p++ = *t;
         *p++ = ' ';
-        EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(p - text));
-        EmitBytes(data, length);
-        EmitByte(' ');
+        W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(p - text));
+        W.EmitBytes(data, length);
+        W.EmitByte(' ');
         return;
     }
-    EmitString("\n<");
+    W.EmitString("\n<");
     int column = 2;
     for (int i = 0; i < length; ++i) {
-        EmitByte(HexDigits[data[i] >> 4]);
-        EmitByte(HexDigits[data[i] & 15]);
+        W.EmitByte(HexDigits[data[i] >> 4]);
+        W.EmitByte(HexDigits[data[i] & 15]);
         if (column > 70) {
-            EmitByte('\n');
+            W.EmitByte('\n');
             column = 0;
         }
         column += 2;
     }
-    EmitString("> ");
+    W.EmitString("> ");
 }
 
 void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source) {
@@ -182,49 +194,53 @@ void RewriteArrayCount(char* destination, const char* headerText, int count, con
     std::sprintf(destination + head, "%d%s", count, reinterpret_cast<const char*>(p));
 }
 
-void WriteSubsetFont() {
-    EexecActive = 0;
-    if (EexecOutput == 0) TrailerTail.clear();
-    if (!CharStringsHeaderSeen) {
-        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", LineCount > 0 ? LinePool[0] : "");
+void SubsetOutput::Write() {
+    W.EexecActive = 0;
+    // Clear text output ends at its own "end cleartomark".
+    const std::string noTail;
+    const std::string& tail = EexecOutput == 0 ? noTail : F.TrailerTail;
+    if (!F.CharStringsHeaderSeen) {
+        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
-    OutputStart = OutBytesWritten(FontOutput);
+    OutputStart = W.BytesWritten();
     // The whole font in this output's form: text output spells each binary
     // byte as two hexadecimal digits (and a line end every 64 digits).
     unsigned long long whole = FontInput->BytesRead;
-    if (!BinaryOutput) whole = whole * 33 / 16;
+    if (!W.WritesPfb()) whole = whole * 33 / 16;
     OutputBound = 2 * whole + 65536;
     OverBound = false;
     // Lines go out once, in pool order; each array header is rewritten where
     // it stands and its kept entries follow it, whatever order the headers
     // come in.
-    for (int i = 0; i < LineCount && !OverBound; ++i) {
-        bool header = (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) ||
-                      (SubrsHeaderSeen && i == SubrsHeaderLine) || i == CharStringsHeaderLine;
-        if (i == 0 && header && EexecOutput == 0) EmitString("mark %%\n");
-        if (FirstSubrsHeaderSeen && i == FirstSubrsHeaderLine) {
-            EmitSubrsArray(FirstSubrTable, FirstSubrCount, i, FirstSubrsCountAt);
-        } else if (SubrsHeaderSeen && i == SubrsHeaderLine) {
-            EmitSubrsArray(SubrTable, SubrCount, i, SubrsCountAt);
-        } else if (i == CharStringsHeaderLine) {
+    for (int i = 0; i < F.LineCount && !OverBound; ++i) {
+        bool header = (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) ||
+                      (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) || i == F.CharStringsHeaderLine;
+        if (i == 0 && header && EexecOutput == 0) W.EmitString("mark %%\n");
+        if (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) {
+            EmitSubrsArray(F.FirstSubrTable, F.FirstSubrCount, i, F.FirstSubrsCountAt);
+        } else if (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) {
+            EmitSubrsArray(F.SubrTable, F.SubrCount, i, F.SubrsCountAt);
+        } else if (i == F.CharStringsHeaderLine) {
             EmitCharStrings();
-        } else if (Room(static_cast<unsigned long long>(LinePoolLength[i]))) {
+        } else if (Room(static_cast<unsigned long long>(F.LinePoolLength[i]))) {
             EmitPoolLine(i);
         }
     }
     // The trailer: eight lines of zeros, cleartomark and the kept tail.
-    if (!OverBound && EexecActive) Room(TrailerTail.size() + 600);
+    if (!OverBound && W.EexecActive) Room(tail.size() + 600);
     if (OverBound) {
         // Nothing more of this font; a PFB keeps its framing.
-        EexecActive = 0;
-        FinishPfbOutput();
-        SegmentType = 1;
-    } else if (EexecActive) {
-        EndEexec();
+        W.Abandon();
+    } else if (W.EexecActive) {
+        W.EndEexec(tail);
     } else {
         if (EexecOutput != 0) Message("? Strange font format (without eexec...)\n");
-        FinishPfbOutput();
+        W.FinishPfbOutput();
     }
-    TrailerTail.clear();
     fAllFree();
+}
+
+void WriteSubsetFont(const Font& font) {
+    FontWriter writer(FontOutput, BinaryOutput != 0);
+    SubsetOutput(font, writer).Write();
 }

@@ -1,4 +1,4 @@
-#include "driver/Diagnostics.h"
+#include "io/Diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>

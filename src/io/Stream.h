@@ -75,6 +75,9 @@ struct OutStream {
     unsigned long long Drained = 0;   // bytes handed to the file so far
     unsigned char* Ptr = nullptr;     // next free byte of Buffer
     unsigned char* End = nullptr;
+    // An output into memory has no file: the drained bytes grow Memory.
+    bool InMemory = false;
+    std::vector<unsigned char> Memory;
     unsigned char Buffer[OutBufferSize];
 };
 
@@ -84,6 +87,10 @@ struct OutStream {
 // appends in place. Null when it cannot open, errno telling why.
 OutStream* OpenOutStream(const char* path, const char* mode);
 OutStream* StdoutStream();
+// An output that collects its bytes in memory (in Memory once drained),
+// named name in messages; the caller owns and deletes it. It never fails to
+// write.
+OutStream* OpenMemoryOutStream(const char* name);
 
 // Hands the buffered bytes to the file.
 void DrainOutStream(OutStream* s);

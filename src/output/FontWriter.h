@@ -1,0 +1,90 @@
+// The outer form of every written font: plain bytes, eexec-encrypted
+// hexadecimal text, or PFB segments.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io/Cipher.h"
+#include "io/Stream.h"
+
+constexpr int SegmentCapacity = 32000;
+
+// The lead bytes of every encrypted section we write.
+extern const char EexecLeadBytes[5];
+
+// Upper-case hexadecimal digit pairs of every byte value, high digit first.
+struct HexPairTable {
+    char Pairs[256][2];
+    constexpr HexPairTable() : Pairs() {
+        const char* digits = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            Pairs[i][0] = digits[i >> 4];
+            Pairs[i][1] = digits[i & 15];
+        }
+    }
+};
+inline constexpr HexPairTable HexPairs{};
+
+// Writes one font to an output stream. Its form is fixed when it is made:
+// text (the clear part as it is, the encrypted part as lines of 64
+// hexadecimal digits) or PFB segments (the encrypted part binary).
+class FontWriter {
+  public:
+    FontWriter(OutStream* out, bool pfb);
+
+    bool WritesPfb() const { return Pfb; }
+
+    inline void EmitRawByte(int b) {
+        if (Pfb) {
+            EmitSegmentByte(b);
+        } else if (EexecActive) {
+            if (HexColumn >= 64) {
+                OutPutByte(Out, '\n');
+                HexColumn = 0;
+            }
+            OutPutPair(Out, HexPairs.Pairs[b & 0xFF][0], HexPairs.Pairs[b & 0xFF][1]);
+            HexColumn = static_cast<int16_t>(HexColumn + 2);
+        } else {
+            OutPutByte(Out, b);
+        }
+    }
+
+    inline void EmitByte(int b) {
+        if (EexecActive) b = EncryptStep(b, EexecOutputKey);
+        EmitRawByte(b);
+    }
+    void EmitBytes(const unsigned char* p, int n);
+    void EmitString(const char* s);
+    void EmitSegmentByte(int b);
+    void FlushSegment();
+    void BeginEexec();
+    // Ends the encrypted part: the trailer, then trailerTail (text kept from
+    // after the input's own "cleartomark").
+    void EndEexec(const std::string& trailerTail);
+    // A PFB output whose font never reached EndEexec: close the pending
+    // segment and write the end marker, so that the file is complete.
+    void FinishPfbOutput();
+    // Stops the encrypted part where it stands (nothing more of the font is
+    // written) and completes a PFB.
+    void Abandon();
+    // Bytes handed over that the stream does not hold yet: the open PFB
+    // segment with its header still to come.
+    unsigned long long PendingBytes() const {
+        return SegmentLength >= 0 ? static_cast<unsigned long long>(SegmentLength) + 4 : 0;
+    }
+    // Every byte of the font written so far, pending ones included.
+    unsigned long long BytesWritten() const { return OutBytesWritten(Out) + PendingBytes(); }
+
+    int16_t EexecActive = 0;
+
+  private:
+    OutStream* Out;
+    bool Pfb;
+    uint16_t EexecOutputKey = 0;
+    int16_t SegmentLength = -1;   // -1: no segment open
+    int16_t SegmentType = 1;
+    int16_t HexColumn = 0;
+    std::unique_ptr<unsigned char[]> SegmentBuffer;   // PFB only
+};
