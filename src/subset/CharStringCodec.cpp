@@ -1,16 +1,12 @@
 #include "subset/CharStringCodec.h"
 
+#include "io/Cipher.h"
+
 namespace {
 
-constexpr uint16_t CharStringStartKey = 4330;
-
-// One byte through the charstring cipher, either way; key advances on the
-// cipher byte.
+// One byte through the shared charstring cipher, either way.
 inline uint8_t CharStringCipher(uint8_t byte, uint16_t& key, bool encrypt) {
-    uint8_t out = static_cast<uint8_t>((byte ^ (key >> 8)) & 0xFF);
-    uint8_t cipher = encrypt ? out : byte;
-    key = static_cast<uint16_t>((cipher + key) * 52845u + 22719u);
-    return out;
+    return encrypt ? EncryptStep(byte, key) : static_cast<uint8_t>(DecryptStep(byte, key));
 }
 
 bool IsNumber(const std::vector<CharStringToken>& tokens, size_t i) {
