@@ -7,6 +7,7 @@
 
 #include "driver/FontList.h"
 #include "driver/FontNameListing.h"
+#include "driver/PdfRun.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/FontKind.h"
@@ -117,27 +118,29 @@ const LongOption LongOptions[] = {
     {"version", false, [](const char*) { return EndWithText(PrintVersion); }},
 };
 
-int RunLongOption(const char* arg) {
+int RunLongOption(const char* arg, PdfRun& run) {
     const char* name = arg + 2;
     const char* equals = std::strchr(name, '=');
     size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
+    if (TakePdfLongOption(std::string_view(name, length), equals != nullptr ? equals + 1 : nullptr, arg, run)) return -1;
     for (const LongOption& option : LongOptions) {
         if (std::strlen(option.Name) != length || std::strncmp(option.Name, name, length) != 0) continue;
         if (equals != nullptr && !option.TakesValue) break;
+        WriteReport(&run);
         return option.Act(equals != nullptr ? equals + 1 : nullptr);
     }
     Fatal("? Glyphcut: Unknown option '%s'\n", arg);
 }
 
-int Walk(int argc, char** argv) {
+int Walk(int argc, char** argv, PdfRun& run) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' || arg[1] == '\0') {
-            ProcessFontFile(arg);
+            ProcessFontFile(arg, &run);
             continue;
         }
         if (arg[1] == '-') {
-            int status = RunLongOption(arg);
+            int status = RunLongOption(arg, run);
             if (status >= 0) return status;
             continue;
         }
@@ -176,7 +179,7 @@ int Walk(int argc, char** argv) {
                 break;
             case 'F': {
                 const char* name = *attached != '\0' ? attached : (i + 1 < argc ? argv[++i] : "-");
-                RunFontList(name);
+                RunFontList(name, &run);
                 break;
             }
             case 'M':
@@ -196,6 +199,7 @@ int Walk(int argc, char** argv) {
                 EexecOutput = ReadDecimal16(attached);
                 break;
             case 'Z':
+                WriteReport(&run);
                 return RunFontNameListing(attached, i + 1, argc, argv);
             default:
                 Fatal("? Glyphcut: Unknown option '%s'\n", arg);
@@ -203,6 +207,7 @@ int Walk(int argc, char** argv) {
     }
     // A run whose only fonts were refused (not Type 1 fonts) has done
     // something: it ends with the totals and its failure status.
+    WriteReport(&run);
     if (ProcessedCount == 0 && RunStatus == 0) {
         PrintUsage(stderr);
         AbandonOutStreams();
@@ -256,8 +261,9 @@ void CopyToOutput(const char* name) {
     CheckOutStream(FontOutput);
 }
 
-void ProcessFontFile(const char* name) {
+void ProcessFontFile(const char* name, PdfRun* run) {
     if (BinaryOutput && ProcessedCount != 0) Fatal("Processing several fonts into one PFB not available.\n");
+    RefuseSecondFontFile(run);
     if (std::strcmp(name, "-") == 0) {
         FontInput = StdinStream();
     } else {
@@ -268,10 +274,10 @@ void ProcessFontFile(const char* name) {
         }
     }
     RefuseOutputAsInput(FontInput, name);
-    ProcessOpenedFont(name);
+    ProcessOpenedFont(name, run);
 }
 
-void ProcessOpenedFont(const char* name) {
+void ProcessOpenedFont(const char* name, PdfRun* run) {
     FontInputName = name;
     // A file that is no Type 1 font is named for what it is; nothing of it
     // is written, it is not counted, and the run goes on.
@@ -280,7 +286,9 @@ void ProcessOpenedFont(const char* name) {
         return;
     }
     FontInput = ReopenFontFile(FontInput, name);
-    if (GlyphListSet) {
+    if (ProcessFontWithPdfRun(run, GlyphListSet, GlyphList.c_str())) {
+        // done the way the FontFile, identity and report options say
+    } else if (GlyphListSet) {
         SubsetFont(GlyphList.c_str());
     } else {
         ReencodeWholeFont();
@@ -290,18 +298,34 @@ void ProcessOpenedFont(const char* name) {
     CheckOutStream(FontOutput);
 }
 
+namespace {
+
+// The report of a run that a fatal error ended: as far as it got.
+void WriteReportAfterFailure(PdfRun& run) {
+    try {
+        WriteReport(&run);
+    } catch (...) {
+        // The report's own output failed: the run ends all the same.
+    }
+}
+
+}   // namespace
+
 int GlyphcutRun(int argc, char** argv) {
     ResetEverything();
     int status;
+    PdfRun run;
     try {
-        status = Walk(argc, argv);
+        status = Walk(argc, argv, run);
     } catch (const FatalError& e) {
+        WriteReportAfterFailure(run);
         AbandonOutStreams();
         status = e.Status;
     } catch (const std::bad_alloc&) {
         // Memory taken by the standard containers (line buffers, indexes)
         // ran out: end the run as a failed allocation does.
         Message("? Glyphcut: Not enought memory\n");
+        WriteReportAfterFailure(run);
         AbandonOutStreams();
         status = 1;
     }

@@ -11,12 +11,15 @@ int GlyphcutRun(int argc, char** argv);
 // Puts every subsystem back to its start state, as at the start of a run.
 void ResetEverything();
 
+struct PdfRun;
+
 void CopyToOutput(const char* name);
-void ProcessFontFile(const char* name);
+// run: the FontFile, identity and report options of the run (null: none).
+void ProcessFontFile(const char* name, PdfRun* run = nullptr);
 // The font already open as FontInput, named name in messages: refused when
 // it is no Type 1 font, else subset or re-encoded whole to FontOutput; the
 // stream is closed afterwards.
-void ProcessOpenedFont(const char* name);
+void ProcessOpenedFont(const char* name, PdfRun* run = nullptr);
 
 // Notes a file the run is about to read; ends the run with "is the output
 // file" when it is one of the run's outputs (opened before it, standard

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
+#include "driver/PdfRun.h"
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "io/Diagnostics.h"
@@ -126,8 +127,9 @@ void FindFontFile(const std::string& fontName, const std::string& fileName, Foun
     }
 }
 
-void RunFontList(const char* name) {
+void RunFontList(const char* name, PdfRun* run) {
     if (BinaryOutput) Fatal("Processing several fonts into one PFB not available.\n");
+    if (run != nullptr && run->Options.Pdf) Fatal("Processing several fonts into one PDF FontFile not available.\n");
     InStream* list = OpenTextInput(name);
     if (list == nullptr) Fatal("No file '%s'\n", name);
     RefuseOutputAsInput(list, name);
@@ -165,7 +167,7 @@ void RunFontList(const char* name) {
         EexecOutput = static_cast<int16_t>(EexecOutput - 1);
         FontInputName = found.Path;
         FontInput = ReopenFontFile(FontInput, found.OpenedPath.c_str());
-        SubsetFont(GlyphList.c_str());
+        if (!ProcessFontWithPdfRun(run, true, GlyphList.c_str())) SubsetFont(GlyphList.c_str());
         EncodingSharing = static_cast<int16_t>(EncodingSharing - 1);
         EexecOutput = static_cast<int16_t>(EexecOutput + 1);
         CloseInStream(FontInput);

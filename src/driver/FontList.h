@@ -5,7 +5,9 @@
 
 #include "io/Stream.h"
 
-void RunFontList(const char* name);
+struct PdfRun;
+// run: the FontFile, identity and report options of the run (null: none).
+void RunFontList(const char* name, PdfRun* run = nullptr);
 void LoadFontMap(const char* name);
 
 // Host form of a trial path: "\" becomes "/", a leading drive letter of the

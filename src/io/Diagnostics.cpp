@@ -32,6 +32,11 @@ void SetMessageSink(MessageSink sink, void* context) {
     SinkContext = context;
 }
 
+MessageSink CurrentMessageSink(void** context) {
+    *context = SinkContext;
+    return Sink;
+}
+
 void Message(const char* format, ...) {
     va_list args;
     va_start(args, format);

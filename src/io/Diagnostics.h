@@ -15,3 +15,5 @@ void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // standard error. A null sink puts standard error back.
 using MessageSink = void (*)(const char* text, void* context);
 void SetMessageSink(MessageSink sink, void* context);
+// The sink set now (null: standard error) and its context.
+MessageSink CurrentMessageSink(void** context);

@@ -11,6 +11,9 @@ FontWriter::FontWriter(OutStream* out, bool pfb) : Out(out), Pfb(pfb) {
     if (Pfb) SegmentBuffer.reset(new unsigned char[SegmentCapacity]);
 }
 
+FontWriter::FontWriter(OutStream* out, const FontFileForm& form)
+    : Out(out), Pfb(false), BinaryEexec(true), Trailer(form.Trailer) {}
+
 void FontWriter::EmitSegmentByte(int b) {
     if (SegmentLength < 0) {
         OutPutByte(Out, 0x80);
@@ -22,6 +25,17 @@ void FontWriter::EmitSegmentByte(int b) {
 }
 
 void FontWriter::EmitBytes(const unsigned char* p, int n) {
+    if (EexecActive && BinaryEexec) {
+        uint16_t key = EexecOutputKey;
+        unsigned char chunk[4096];
+        for (int i = 0; i < n;) {
+            int k = 0;
+            while (k < static_cast<int>(sizeof chunk) && i < n) chunk[k++] = EncryptStep(p[i++], key);
+            OutWrite(Out, chunk, static_cast<size_t>(k));
+        }
+        EexecOutputKey = key;
+        return;
+    }
     if (EexecActive && !Pfb) {
         // Encrypted hexadecimal text, the bulk of a PFA: the key, the column
         // and the output position stay in registers.
@@ -100,6 +114,7 @@ void FontWriter::BeginEexec() {
         SegmentType = 2;
     }
     EexecActive = 1;
+    EexecBegan = BytesWritten();
     EexecOutputKey = EexecStartKey;
     EmitString(EexecLeadBytes);
 }
@@ -108,10 +123,12 @@ void FontWriter::EndEexec(const std::string& trailerTail) {
     if (Pfb) {
         FlushSegment();
         SegmentType = 1;
-    } else {
+    } else if (!BinaryEexec) {
         OutPutByte(Out, '\n');
     }
     EexecActive = 0;
+    EexecEnded = BytesWritten();
+    if (!Trailer) return;
     for (int line = 0; line < 8; ++line) {
         for (int i = 0; i < 64; ++i) EmitByte('0');
         EmitByte('\n');
@@ -138,4 +155,18 @@ void FontWriter::Abandon() {
     EexecActive = 0;
     FinishPfbOutput();
     SegmentType = 1;
+}
+
+FontFileLengths MeasureFontFile(const FontWriter& writer, unsigned long long start) {
+    FontFileLengths lengths;
+    unsigned long long end = writer.BytesWritten();
+    if (writer.EexecBeganAt() == 0 || writer.EexecEndedAt() < writer.EexecBeganAt() || writer.EexecBeganAt() < start) {
+        lengths.Length1 = end - start;
+        return lengths;
+    }
+    lengths.Eexec = true;
+    lengths.Length1 = writer.EexecBeganAt() - start;
+    lengths.Length2 = writer.EexecEndedAt() - writer.EexecBeganAt();
+    lengths.Length3 = end - writer.EexecEndedAt();
+    return lengths;
 }

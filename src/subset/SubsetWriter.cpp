@@ -17,8 +17,9 @@ namespace {
 // Writes one loaded, selected and compacted font through a FontWriter.
 class SubsetOutput {
   public:
-    SubsetOutput(const Font& font, FontWriter& writer) : F(font), W(writer) {}
+    SubsetOutput(const Font& font, FontWriter& writer, bool eexec) : F(font), W(writer), Eexec(eexec) {}
     void Write();
+    unsigned long long Start() const { return OutputStart; }
 
   private:
     unsigned long long FontBytesWritten();
@@ -31,6 +32,7 @@ class SubsetOutput {
 
     const Font& F;
     FontWriter& W;
+    bool Eexec;   // the eexec form (else everything in clear text)
     unsigned long long OutputStart = 0;
     unsigned long long OutputBound = 0;
     bool OverBound = false;
@@ -67,7 +69,7 @@ bool LineIs(const Font& F, int i, const char* text) {
 void SubsetOutput::EmitPoolLine(int i) {
     const unsigned char* line = reinterpret_cast<const unsigned char*>(F.LinePool[i]);
     int length = F.LinePoolLength[i];
-    if (EexecOutput != 0) {
+    if (Eexec) {
         W.EmitBytes(line, length);
         // Such a line inside the encrypted part is text of the private part:
         // opening the section again would restart the key in the middle of it.
@@ -125,7 +127,7 @@ void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, i
     EmitText(header);
     char text[32] = "dup ";
     for (int i = 0; i < count; ++i) {
-        if (EexecOutput == 0 && !table[i].Used) continue;
+        if (!Eexec && !table[i].Used) continue;
         if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
         char* end = PutDecimal(text + 4, i);
         W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
@@ -156,7 +158,7 @@ void SubsetOutput::EmitCharStrings() {
 
 void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
-    if (EexecOutput != 0) {
+    if (Eexec) {
         char text[64];
         char* p = text;
         *p++ = ' ';
@@ -198,7 +200,7 @@ void SubsetOutput::Write() {
     W.EexecActive = 0;
     // Clear text output ends at its own "end cleartomark".
     const std::string noTail;
-    const std::string& tail = EexecOutput == 0 ? noTail : F.TrailerTail;
+    const std::string& tail = !Eexec ? noTail : F.TrailerTail;
     if (!F.CharStringsHeaderSeen) {
         Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
@@ -215,7 +217,7 @@ void SubsetOutput::Write() {
     for (int i = 0; i < F.LineCount && !OverBound; ++i) {
         bool header = (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) ||
                       (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) || i == F.CharStringsHeaderLine;
-        if (i == 0 && header && EexecOutput == 0) W.EmitString("mark %%\n");
+        if (i == 0 && header && !Eexec) W.EmitString("mark %%\n");
         if (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) {
             EmitSubrsArray(F.FirstSubrTable, F.FirstSubrCount, i, F.FirstSubrsCountAt);
         } else if (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) {
@@ -234,7 +236,7 @@ void SubsetOutput::Write() {
     } else if (W.EexecActive) {
         W.EndEexec(tail);
     } else {
-        if (EexecOutput != 0) Message("? Strange font format (without eexec...)\n");
+        if (Eexec) Message("? Strange font format (without eexec...)\n");
         W.FinishPfbOutput();
     }
     fAllFree();
@@ -242,5 +244,12 @@ void SubsetOutput::Write() {
 
 void WriteSubsetFont(const Font& font) {
     FontWriter writer(FontOutput, BinaryOutput != 0);
-    SubsetOutput(font, writer).Write();
+    SubsetOutput(font, writer, EexecOutput != 0).Write();
+}
+
+FontFileLengths WriteSubsetFontFile(const Font& font, const FontFileForm& form) {
+    FontWriter writer(FontOutput, form);
+    SubsetOutput output(font, writer, true);
+    output.Write();
+    return MeasureFontFile(writer, output.Start());
 }

@@ -5,14 +5,17 @@
 #include "io/Diagnostics.h"
 #include "output/FontWriter.h"
 
-int ReencodeWholeFont() {
+namespace {
+
+void Reencode(FontWriter& writer, std::string* clearText) {
     LineReader reader(FontInput);
-    FontWriter writer(FontOutput, BinaryOutput != 0);
     bool sawEndLine = false;
     for (;;) {
+        bool clear = !reader.Decrypting;
         int n = reader.ReadLine();
         const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
+        if (clear && clearText != nullptr) clearText->append(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
         writer.EmitBytes(line, n);
         if (IsEexecEndLine(line, n)) {
             sawEndLine = true;
@@ -30,5 +33,24 @@ int ReencodeWholeFont() {
         Message("This font is not an ATM compatible, eexec is missed\n");
         writer.FinishPfbOutput();
     }
+}
+
+}   // namespace
+
+int ReencodeWholeFont() {
+    FontWriter writer(FontOutput, BinaryOutput != 0);
+    Reencode(writer, nullptr);
     return 0;
+}
+
+FontFileLengths ReencodeWholeFontFile(const FontFileForm* form, std::string* clearText) {
+    if (form == nullptr) {
+        FontWriter writer(FontOutput, BinaryOutput != 0);
+        Reencode(writer, clearText);
+        return {};
+    }
+    FontWriter writer(FontOutput, *form);
+    unsigned long long start = writer.BytesWritten();
+    Reencode(writer, clearText);
+    return MeasureFontFile(writer, start);
 }
