@@ -48,8 +48,8 @@ struct ListedGlyph {
     std::string Name;
     std::vector<int> Codes;
     std::u32string Unicode;
-    std::vector<std::string> Seac;             // base and accent, when the glyph is a seac
-    std::vector<std::pair<int, int>> Subrs;    // (array, subroutine): array 0 is the font's first
+    std::vector<std::string> Seac;            // base and accent, when the glyph is a seac
+    std::vector<std::pair<int, int>> Subrs;   // (array, subroutine): array 0 is the font's first
     GlyphMetrics Metrics;
 };
 

@@ -142,12 +142,23 @@ std::string PsStringValue(std::string_view written) {
         }
         char e = written[++i];
         switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case '\n': break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case '\n':
+                break;
             case '\r':
                 if (i + 1 < written.size() && written[i + 1] == '\n') ++i;
                 break;
