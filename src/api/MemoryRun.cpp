@@ -7,13 +7,14 @@
 #include <new>
 
 #include "driver/CommandLine.h"
+#include "driver/PdfRun.h"
 #include "driver/RunState.h"
 #include "io/Diagnostics.h"
 #include "io/Stream.h"
 #include "memory/Memory.h"
-#include "subset/WholeFont.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
+#include "subset/WholeFont.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ InStream* MemoryInStream(const MemoryRunRequest& request) {
     return s;
 }
 
-void ProcessMemoryFont(const MemoryRunRequest& request) {
+void ProcessMemoryFont(const MemoryRunRequest& request, PdfRun& run) {
     if (request.Verbose) Verbose = 1;
     if (request.Clear) EexecOutput = 0;
     if (request.Binary) BinaryOutput = 1;
@@ -42,7 +43,7 @@ void ProcessMemoryFont(const MemoryRunRequest& request) {
         GlyphList = request.GlyphList;
         GlyphListSet = true;
     }
-    ProcessOpenedFont(request.Name);
+    ProcessOpenedFont(request.Name, &run);
     if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
 }
 
@@ -56,13 +57,16 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
 
     InStream* in = nullptr;
     OutStream* out = nullptr;
+    PdfRun run;
+    if (request.Pdf != nullptr) run.Options = *request.Pdf;
+    run.Options.Report = request.Report;
     try {
         in = MemoryInStream(request);
         out = OpenMemoryOutStream(request.Name);
         FontInput = in;
         in = nullptr;   // the run closes it
         FontOutput = out;
-        ProcessMemoryFont(request);
+        ProcessMemoryFont(request, run);
         result.Status = RunStatus;
     } catch (const FatalError& e) {
         result.Status = e.Status;
@@ -95,6 +99,13 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
             result.Status = 1;
         }
         delete out;
+    }
+    if (request.Report) {
+        try {
+            result.Report = ReportDocument(run.Log);
+        } catch (const std::bad_alloc&) {
+            result.Status = 1;
+        }
     }
     CloseAllInStreams();
     ResetMemory();

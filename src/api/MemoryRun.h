@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "subset/PdfOptions.h"
+
 struct MemoryRunRequest {
     const unsigned char* Font = nullptr;
     size_t FontLength = 0;
@@ -13,6 +15,8 @@ struct MemoryRunRequest {
     bool Clear = false;                // -x0
     bool Verbose = false;              // -v
     const char* Name = "";             // the font's file name in messages
+    const PdfOptions* Pdf = nullptr;   // --pdf, --subset-tag, ...; null: none
+    bool Report = false;               // --report: the document into the result
 };
 
 struct MemoryRunResult {
@@ -20,6 +24,7 @@ struct MemoryRunResult {
     char* Out = nullptr;   // malloc'd; null when nothing was written
     size_t OutLength = 0;
     std::string Messages;   // standard error without the "Totaly" line
+    std::string Report;     // the --report document, when asked for
 };
 
 // Serialised by one process-wide lock: the engine keeps its state in

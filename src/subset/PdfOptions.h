@@ -80,5 +80,3 @@ struct ReportLog {
 
 // The whole report document (valid JSON whatever the fonts hold).
 std::string ReportDocument(const ReportLog& log);
-// One record as a JSON object of its own, for the library.
-void AppendReportText(const FontRecord& record, std::string& text);
