@@ -135,6 +135,16 @@ void WriteRecord(JsonWriter& w, const FontRecord& r) {
         w.Key("missingCodes").BeginArray();
         for (int c : r.MissingCodes) w.Int(c);
         w.EndArray();
+        w.Key("characters").BeginObject();
+        for (const auto& [value, glyph] : r.Characters) {
+            w.Key(UnicodeLabel(value));
+            if (glyph.empty()) {
+                w.Null();
+            } else {
+                w.String(glyph);
+            }
+        }
+        w.EndObject();
         w.EndObject();
     }
     w.Key("subrs");

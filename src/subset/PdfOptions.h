@@ -65,6 +65,7 @@ struct FontRecord {
     std::vector<std::string> Asked, Kept, Seac, Missing;
     std::vector<char32_t> MissingUnicodes;
     std::vector<int> MissingCodes;
+    std::vector<std::pair<char32_t, std::string>> Characters;   // --text and --unicodes: value and glyph
     std::optional<std::vector<SubrsFigures>> Subrs;
     std::vector<GlyphMetrics> Widths;
     std::optional<FontFacts> Facts;

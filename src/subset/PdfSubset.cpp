@@ -201,6 +201,7 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
         }
         record->MissingUnicodes = choice.MissingUnicodes;
         record->MissingCodes = choice.MissingCodes;
+        record->Characters = choice.ByUnicode;
         record->Subrs = subrs;
         record->Facts = facts;
     }

@@ -373,6 +373,7 @@ TEST(Report, SaysWhatTheSubsetHolds) {
         {"d[0]['glyphs']['missing']", "[\"nothere\"]"},
         {"d[0]['glyphs']['missingUnicodes']", "[\"U+4E2E\"]"},
         {"d[0]['glyphs']['missingCodes']", "[250]"},
+        {"d[0]['glyphs']['characters']", "{\"U+4E2D\": \"uni4E2D\", \"U+4E2E\": null}"},
         // 5 and 6 are called; 0-4 take position 3's body (5 bytes each).
         {"d[0]['subrs']", "[{\"declared\": 7, \"kept\": 7, \"emptied\": 5, \"bytes\": 41}]"},
         {"d[0]['charSet']", "\"/A/B/acute/Aacute/c/uni4E2D\""},

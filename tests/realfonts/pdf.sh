@@ -17,7 +17,9 @@
 #   - qpdf --check finds nothing, pdffonts lists the font as an embedded
 #     subset Type 1 font with its tag, and pdftoppm and Ghostscript each
 #     render the subset's page exactly as the whole font's page (and the
-#     two renderers ink about the same).
+#     two renderers ink about the same);
+#   - the README's one-page PDF program, run on the subset and its report,
+#     writes a PDF that qpdf --check and pdffonts accept too.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
@@ -112,6 +114,17 @@ check_font() {
       problem "$r renders the subset's page differently from the whole font's (trailer $trailer) $rep"
     fi
   done
+  # The README's program, on fonts that show the text.
+  if "$PY" -c 'import json,sys; sys.exit(0 if json.load(open(sys.argv[1]))[0]["glyphs"]["characters"].get("U+0061") else 1)' "$w/r.json"; then
+    if ! out=$("$PY" "$WORK/onepage.py" "$w/r.json" "$w/sub.bin" "$TEXT" "$w/readme.pdf" 2>&1); then
+      problem "the README's program: $(tr '\n' '|' <<<"$out" | cut -c1-300) $rep"
+    else
+      out=$(qpdf --check "$w/readme.pdf" 2>&1) && grep -q "No syntax or stream encoding errors found" <<<"$out" &&
+        ! grep -q WARNING <<<"$out" || problem "qpdf --check on the README's PDF: $(tr '\n' '|' <<<"$out" | cut -c1-300) $rep"
+      row=$(pdffonts "$w/readme.pdf" 2>&1 | sed -n 3p | awk '{print $1, $2, $3, $5, $6}')
+      [ "$row" = "$tagged Type 1 yes yes" ] || problem "pdffonts on the README's PDF: \"$row\" $rep"
+    fi
+  fi
   if [ -s "$w/sub-poppler.pgm" ] && [ -s "$w/sub-gs.pgm" ]; then
     local pixels=$((612 * 100)) pi gi
     pi=$(ink "$w/sub-poppler.pgm" "$pixels")
@@ -148,5 +161,14 @@ MAKE_TEST_PDF=${GLYPHCUT_MAKE_TEST_PDF:-$(dirname "$GLYPHCUT")/tests/make_test_p
 [ -x "$MAKE_TEST_PDF" ] || skip "no make_test_pdf (set GLYPHCUT_MAKE_TEST_PDF=path of the built test program)"
 export MAKE_TEST_PDF
 start_work
+# The program of the README's section on PDF, as the README gives it.
+"$PY" - "${GLYPHCUT_SOURCE_DIR:-$REALFONTS_DIR/../..}/README.md" "$WORK/onepage.py" <<'PYTHON' ||
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+section = text[text.index("## From a font and a line of text to a PDF"):]
+m = re.search(r"```python\n(.*?)```", section, re.S)
+open(sys.argv[2], "w", encoding="utf-8").write(m.group(1))
+PYTHON
+  { echo "FAIL: no Python program in the README's section on PDF"; exit 1; }
 
 run_font_jobs "${BASH_SOURCE[0]}" pdf 1 1
