@@ -94,21 +94,31 @@ Outcome Glyphcut(const Bytes& font, const std::vector<std::string>& args, bool p
 
 std::string Python() { return FindProgram("python3"); }
 
-// The JSON value of a Python expression on the report document d, as
-// json.dumps writes it; "INVALID: ..." when the report is no JSON.
-std::string Query(const std::string& report, const std::string& expression) {
+// The JSON values of Python expressions on the report document d, as
+// json.dumps writes them, one a line; "INVALID: ..." when the report is no
+// JSON. One Python run for all of them.
+std::vector<std::string> Queries(const std::string& report, const std::vector<std::string>& expressions) {
     ScratchDir dir;
     WriteWholeFile(dir.File("r.json"), report);
-    RunResult r = RunProgram(Python(), {"-c",
-                                        "import json,sys\n"
-                                        "try:\n  d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                                        "except Exception as e:\n  print('INVALID:',e); sys.exit(0)\n"
-                                        "print(json.dumps(eval(sys.argv[2]),ensure_ascii=False))",
-                                        dir.File("r.json"), expression});
+    std::vector<std::string> args = {"-c",
+                                     "import json,sys\n"
+                                     "try:\n  d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                     "except Exception as e:\n  print('INVALID:',e); sys.exit(0)\n"
+                                     "for e in sys.argv[2:]: print(json.dumps(eval(e),ensure_ascii=False))",
+                                     dir.File("r.json")};
+    args.insert(args.end(), expressions.begin(), expressions.end());
+    RunResult r = RunProgram(Python(), args);
     EXPECT_EQ(r.Status, 0) << r.Describe();
-    if (!r.Out.empty() && r.Out.back() == '\n') r.Out.pop_back();
-    return r.Out;
+    std::vector<std::string> values;
+    size_t at = 0;
+    for (size_t end; (end = r.Out.find('\n', at)) != std::string::npos; at = end + 1) {
+        values.push_back(r.Out.substr(at, end - at));
+    }
+    values.resize(expressions.size(), "(no value)");
+    return values;
 }
+
+std::string Query(const std::string& report, const std::string& expression) { return Queries(report, {expression})[0]; }
 
 #define REQUIRE_PYTHON() \
     if (Python().empty()) GTEST_SKIP() << "python3 is not installed"
@@ -394,9 +404,10 @@ TEST(Report, SaysWhatTheSubsetHolds) {
          "[\"Not in font 'f.pfa': U+4E2E\", \"Not in font 'f.pfa': codes 250\", \"Not in font 'f.pfa': /nothere/\"]"},
         {"d[0]['status']", "0"},
     };
-    for (const auto& [expression, value] : expected) {
-        EXPECT_EQ(Query(r.report, expression), value) << expression;
-    }
+    std::vector<std::string> expressions;
+    for (const auto& [expression, value] : expected) expressions.push_back(expression);
+    std::vector<std::string> values = Queries(r.report, expressions);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(values[i], expected[i].second) << expected[i].first;
 }
 
 TEST(Report, SubrsFiguresAndMembersAlwaysPresent) {

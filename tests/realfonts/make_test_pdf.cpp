@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
         } else {
             std::vector<double> l = Numbers(p.at("lengths"));
             if (l.size() != 3) throw std::runtime_error("lengths: three numbers");
-            font.Program = testsupport::SplitByLengths(testsupport::ReadWholeFile(p.at("program")),
-                                                       static_cast<size_t>(l[0]), static_cast<size_t>(l[1]),
-                                                       static_cast<size_t>(l[2]));
+            font.Program =
+                testsupport::SplitByLengths(testsupport::ReadWholeFile(p.at("program")), static_cast<size_t>(l[0]),
+                                            static_cast<size_t>(l[1]), static_cast<size_t>(l[2]));
         }
         font.BaseFont = p.at("basefont");
         font.FirstChar = std::stoi(p.at("firstchar"));
