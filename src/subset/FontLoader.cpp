@@ -356,8 +356,8 @@ void Font::TakeOrdinaryLine(const unsigned char* line, int n) {
         PendingKey = KeyWaiting::Subrs;
     } else if (!CharStringsHeaderSeen && EndsWithKey(line, n, "/CharStrings")) {
         PendingKey = KeyWaiting::CharStrings;
-    } else if (EncodingSharing != 0 && !BinaryOutput && EncodingSharingAllowed && std::strncmp(text, "/Encoding ", 10) == 0 &&
-               std::strstr(text, "def") == nullptr) {
+    } else if (EncodingSharing != 0 && !BinaryOutput && EncodingSharingAllowed &&
+               std::strncmp(text, "/Encoding ", 10) == 0 && std::strstr(text, "def") == nullptr) {
         EncodingCapture = true;
         BeginEncodingCapture(text);
     }

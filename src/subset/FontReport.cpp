@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "output/JsonWriter.h"
 #include "output/PdfName.h"
@@ -316,10 +317,9 @@ std::vector<std::string> SeacComponents(const CharStringEntry& glyph, int lenIV)
     return {};
 }
 
-void ClearUsed(Font& F) {
+void ClearSubrsUsed(Font& F) {
     for (int i = 0; i < F.SubrCount; ++i) F.SubrTable[i].Used = 0;
     for (int i = 0; F.FirstSubrTable != nullptr && i < F.FirstSubrCount; ++i) F.FirstSubrTable[i].Used = 0;
-    for (int i = 0; i < F.GlyphCount; ++i) F.CharStringTable[i].Used = 0;
 }
 
 }   // namespace
@@ -329,6 +329,17 @@ std::vector<ListedGlyph> ListGlyphs(Font& F, const EncodingNames& encoding) {
     for (int code = 0; code < 256; ++code) {
         const std::string& name = encoding[static_cast<size_t>(code)];
         if (!name.empty()) codes[name].push_back(code);
+    }
+    // A walk marks the glyph walked and seac components, which are glyphs
+    // of a StandardEncoding name: only those flags need clearing after it.
+    std::unordered_set<std::string_view> standardNames;
+    for (int code = 0; code < 256; ++code) {
+        if (const char* name = StandardEncodingName(code)) standardNames.insert(name);
+    }
+    std::vector<int> components;
+    for (int i = 0; i < F.GlyphCount; ++i) {
+        F.CharStringTable[i].Used = 0;
+        if (standardNames.count(Bare(F.CharStringTable[i].Name)) != 0) components.push_back(i);
     }
     std::vector<ListedGlyph> glyphs;
     Walker walker(F, RunOtherSubrResults);
@@ -342,7 +353,8 @@ std::vector<ListedGlyph> ListGlyphs(Font& F, const EncodingNames& encoding) {
         g.Unicode = GlyphNameUnicode(g.Name);
         g.Seac = SeacComponents(glyph, F.LenIV);
         g.Metrics = ReadGlyphMetrics(glyph, F.LenIV);
-        ClearUsed(F);
+        ClearSubrsUsed(F);
+        for (int k : components) F.CharStringTable[k].Used = 0;
         glyph.Used = 1;
         walker.BeginGlyph(glyph.Name);
         walker.WalkCharString(glyph.Data, glyph.Length);
@@ -355,8 +367,10 @@ std::vector<ListedGlyph> ListGlyphs(Font& F, const EncodingNames& encoding) {
         for (int s = 0; F.SubrTable != nullptr && s < F.SubrCount; ++s)
             if (F.SubrTable[s].Used) g.Subrs.emplace_back(array, s);
         glyphs.push_back(std::move(g));
+        glyph.Used = 0;
     }
-    ClearUsed(F);
+    ClearSubrsUsed(F);
+    for (int k : components) F.CharStringTable[k].Used = 0;
     return glyphs;
 }
 

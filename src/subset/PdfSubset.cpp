@@ -91,6 +91,17 @@ std::string PoolText(const Font& F) {
 
 const char* Bare(const char* name) { return name[0] == '/' ? name + 1 : name; }
 
+// The font from FontInput, loaded with its clear part kept, and its facts.
+std::unique_ptr<Font> LoadFontWithFacts(bool shareEncoding, FontFacts& facts) {
+    auto font = std::make_unique<Font>();
+    font->KeepClearText = true;
+    font->EncodingSharingAllowed = shareEncoding;
+    LineReader reader(FontInput);
+    font->LoadFont(reader);
+    facts = ReadFontFacts(font->ClearText, PoolText(*font));
+    return font;
+}
+
 // The names between slashes in a glyph list, in order, each once.
 std::vector<std::string> ListedNames(std::string_view list) {
     std::vector<std::string> names;
@@ -133,13 +144,9 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
     FontStatus status;
     if (record != nullptr) record->Form = ReportFormName(options, true);
 
-    auto font = std::make_unique<Font>();
+    FontFacts facts;
+    std::unique_ptr<Font> font = LoadFontWithFacts(!options.Pdf, facts);
     Font& F = *font;
-    F.KeepClearText = true;
-    F.EncodingSharingAllowed = !options.Pdf;
-    LineReader reader(FontInput);
-    F.LoadFont(reader);
-    FontFacts facts = ReadFontFacts(F.ClearText, PoolText(F));
 
     // The glyph list: -n, then the glyphs chosen by text.
     std::string list = glyphList != nullptr ? glyphList : "";
@@ -245,13 +252,9 @@ void ListFontGlyphs(const PdfOptions& options, FontRecord* record) {
     WarningTap tap(record);
     FontStatus status;
     if (record != nullptr) record->Form = ReportFormName(options, false);
-    auto font = std::make_unique<Font>();
+    FontFacts facts;
+    std::unique_ptr<Font> font = LoadFontWithFacts(false, facts);
     Font& F = *font;
-    F.KeepClearText = true;
-    F.EncodingSharingAllowed = false;
-    LineReader reader(FontInput);
-    F.LoadFont(reader);
-    FontFacts facts = ReadFontFacts(F.ClearText, PoolText(F));
     std::vector<ListedGlyph> glyphs = ListGlyphs(F, facts.Encoding);
     if (record != nullptr) {
         record->FontName = facts.FontName;

@@ -15,7 +15,8 @@ void Reencode(FontWriter& writer, std::string* clearText) {
         int n = reader.ReadLine();
         const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
-        if (clear && clearText != nullptr) clearText->append(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
+        if (clear && clearText != nullptr)
+            clearText->append(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
         writer.EmitBytes(line, n);
         if (IsEexecEndLine(line, n)) {
             sawEndLine = true;
