@@ -79,7 +79,12 @@ int glyphcut_subset_opt(const void* font, size_t font_len, const glyphcut_option
     try {
         PdfOptions pdf;
         std::string bad = TakeOptions(*options, pdf);
-        if (!bad.empty()) return Refuse(out, out_len, messages, ("? Glyphcut: " + bad + "\n").c_str());
+        if (!bad.empty()) {
+            std::string message = "? Glyphcut: ";
+            message += bad;
+            message += '\n';
+            return Refuse(out, out_len, messages, message.c_str());
+        }
         MemoryRunRequest request;
         request.Font = static_cast<const unsigned char*>(font);
         request.FontLength = font_len;

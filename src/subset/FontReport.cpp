@@ -161,6 +161,7 @@ void WriteRecord(JsonWriter& w, const FontRecord& r) {
         }
         w.EndArray();
     });
+    // The Subrs renumbering (--renumber-subrs) puts its figures here.
     w.Key("renumbered").Null();
     w.Key("charSet");
     if (r.HasGlyphs) {
@@ -311,8 +312,13 @@ std::vector<std::string> SeacComponents(const CharStringEntry& glyph, int lenIV)
         if (t[i - 1].Kind != CharStringTokenKind::Number || t[i - 2].Kind != CharStringTokenKind::Number) break;
         const char* base = StandardEncodingName(t[i - 2].Value);
         const char* accent = StandardEncodingName(t[i - 1].Value);
-        return {base != nullptr ? base : "#" + std::to_string(t[i - 2].Value),
-                accent != nullptr ? accent : "#" + std::to_string(t[i - 1].Value)};
+        auto label = [](const char* name, int32_t code) {
+            std::string text(1, '#');
+            if (name != nullptr) return std::string(name);
+            text += std::to_string(code);
+            return text;
+        };
+        return {label(base, t[i - 2].Value), label(accent, t[i - 1].Value)};
     }
     return {};
 }
@@ -395,12 +401,23 @@ void WriteGlyphListing(OutStream* out, const std::string& file, const std::strin
     for (const ListedGlyph& g : glyphs)
         for (const auto& s : g.Subrs) twoArrays = twoArrays || s.first > 0;
     for (const ListedGlyph& g : glyphs) {
-        std::string line = "/" + g.Name + " codes=";
-        for (size_t i = 0; i < g.Codes.size(); ++i) line += (i > 0 ? "," : "") + std::to_string(g.Codes[i]);
+        std::string line(1, '/');
+        line += g.Name;
+        line += " codes=";
+        for (size_t i = 0; i < g.Codes.size(); ++i) {
+            if (i > 0) line += ',';
+            line += std::to_string(g.Codes[i]);
+        }
         line += " unicode=";
-        for (size_t i = 0; i < g.Unicode.size(); ++i) line += (i > 0 ? "," : "") + UnicodeLabel(g.Unicode[i]);
+        for (size_t i = 0; i < g.Unicode.size(); ++i) {
+            if (i > 0) line += ',';
+            line += UnicodeLabel(g.Unicode[i]);
+        }
         line += " seac=";
-        for (size_t i = 0; i < g.Seac.size(); ++i) line += (i > 0 ? "," : "") + g.Seac[i];
+        for (size_t i = 0; i < g.Seac.size(); ++i) {
+            if (i > 0) line += ',';
+            line += g.Seac[i];
+        }
         line += " subrs=";
         for (size_t i = 0; i < g.Subrs.size(); ++i) {
             if (i > 0) line += ",";

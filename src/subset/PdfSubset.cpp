@@ -120,12 +120,18 @@ std::vector<std::string> ListedNames(std::string_view list) {
 void ReportMissingCharacters(const GlyphChoice& choice) {
     if (!choice.MissingUnicodes.empty()) {
         std::string text;
-        for (char32_t v : choice.MissingUnicodes) text += (text.empty() ? "" : " ") + UnicodeLabel(v);
+        for (char32_t v : choice.MissingUnicodes) {
+            if (!text.empty()) text += ' ';
+            text += UnicodeLabel(v);
+        }
         Message("? Glyphcut: Not in font '%s': %s\n", FontInputName.c_str(), text.c_str());
     }
     if (!choice.MissingCodes.empty()) {
         std::string text;
-        for (int c : choice.MissingCodes) text += " " + std::to_string(c);
+        for (int c : choice.MissingCodes) {
+            text += ' ';
+            text += std::to_string(c);
+        }
         Message("? Glyphcut: Not in font '%s': codes%s\n", FontInputName.c_str(), text.c_str());
     }
 }
@@ -159,7 +165,9 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
         ReportMissingCharacters(choice);
         std::unordered_set<std::string> seen(asked.begin(), asked.end());
         for (const std::string& g : choice.Glyphs) {
-            list += "/" + g + "/";
+            list += '/';
+            list += g;
+            list += '/';
             if (seen.insert(g).second) asked.push_back(g);
         }
     }

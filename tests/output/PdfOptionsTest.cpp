@@ -475,6 +475,8 @@ TEST(Report, IsValidJsonAfterAFatalErrorAndWithOddBytes) {
     RunResult run = RunGlyphcut({"--report=r.json", "-n/A/a#b/", "-o", "a", "odd.pfa", "bad.pfa", "odd.pfa"}, options);
     EXPECT_EQ(run.Status, 1);
     std::string report = ReadWholeFile(dir.File("r.json"));
+    RunResult tool = RunProgram(Python(), {"-m", "json.tool", dir.File("r.json")});
+    EXPECT_EQ(tool.Status, 0) << tool.Describe();
     EXPECT_EQ(Query(report, "[(f['file'], f['status']) for f in d]"), "[[\"odd.pfa\", 0], [\"bad.pfa\", 1]]");
     EXPECT_EQ(Query(report, "d[0]['fontName']"), "\"Odd\u00e9\\\"Name\"");
     EXPECT_EQ(Query(report, "d[0]['charSet']"), "\"/A/a#23b\"");

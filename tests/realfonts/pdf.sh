@@ -65,6 +65,7 @@ check_font() {
     case_end "$results"
     return
   fi
+  "$PY" -m json.tool "$w/r.json" >/dev/null 2>"$w/json.err" || problem "the report is no JSON: $(head -c 200 "$w/json.err") $rep"
   if ! msg=$("$PY" "$PDFCHECK" check "$font" "$w/sub.bin" "$w/r.json" "$TEXT" "$CODES" "$(afm_of "$base")" 2>&1); then
     while IFS= read -r line; do problem "$line (trailer $trailer) $rep"; done <<<"$msg"
     case_end "$results"
