@@ -23,6 +23,7 @@ const char* NeedValue(const char* value, const char* arg) {
 }
 
 void OpenReport(const char* name, PdfRun& run) {
+    if (run.ReportOut != nullptr) run.EarlierReports.push_back(run.ReportOut);
     if (std::strcmp(name, "-") == 0) {
         if (DescriptorIsRunInput(1)) Fatal("? Glyphcut: '%s' is the output file\n", name);
         run.ReportOut = StdoutStream();
@@ -105,5 +106,8 @@ void WriteReport(PdfRun* run) {
     if (run == nullptr || run->ReportOut == nullptr || run->ReportWritten) return;
     run->ReportWritten = true;
     std::string document = ReportDocument(run->Log);
+    for (OutStream* out : run->EarlierReports) {
+        if (out != run->ReportOut) OutWrite(out, document.data(), document.size());
+    }
     OutWrite(run->ReportOut, document.data(), document.size());
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/Stream.h"
 #include "subset/PdfOptions.h"
@@ -12,7 +13,8 @@
 struct PdfRun {
     PdfOptions Options;
     ReportLog Log;
-    OutStream* ReportOut = nullptr;   // the --report output; null: none
+    OutStream* ReportOut = nullptr;           // the last --report output; null: none
+    std::vector<OutStream*> EarlierReports;   // a --report given again: each gets the whole document
     bool ReportWritten = false;
 
     // Whether any of the options is set: without them a font goes the usual

@@ -74,8 +74,9 @@ Font PipelineFont() {
 
 struct Outcome {
     RunResult run;
-    std::string out;      // the file "out", or standard output when none was written
-    std::string report;   // the file "r.json"
+    std::string out;       // the file "out", or standard output when none was written
+    std::string report;    // the file "r.json"
+    std::string report1;   // the file "r1.json"
 };
 
 // Runs glyphcut in a scratch folder holding the font as "f.pfa" (or
@@ -89,6 +90,7 @@ Outcome Glyphcut(const Bytes& font, const std::vector<std::string>& args, bool p
     r.run = RunGlyphcut(args, options);
     r.out = PathExists(dir.File("out")) ? ReadWholeFile(dir.File("out")) : r.run.Out;
     if (PathExists(dir.File("r.json"))) r.report = ReadWholeFile(dir.File("r.json"));
+    if (PathExists(dir.File("r1.json"))) r.report1 = ReadWholeFile(dir.File("r1.json"));
     return r;
 }
 
@@ -483,6 +485,15 @@ TEST(Report, IsValidJsonAfterAFatalErrorAndWithOddBytes) {
     EXPECT_EQ(Query(report, "d[1]['warnings'][-1][:15]"), "\"Bad CharString:\"");
 }
 
+TEST(Report, GivenTwiceEachFileHoldsTheWholeReport) {
+    REQUIRE_PYTHON();
+    Outcome r =
+        Glyphcut(WritePfa(PipelineFont()), {"--report=r1.json", "--report=r.json", "-n/A/", "-o", "out", "f.pfa"});
+    ASSERT_EQ(r.run.Status, 0) << r.run.Describe();
+    EXPECT_EQ(Query(r.report, "d[0]['glyphs']['kept']"), "[\".notdef\", \"A\"]");
+    EXPECT_EQ(r.report1, r.report);
+}
+
 TEST(Report, ToStandardOutputWhenTheFontGoesToAFile) {
     REQUIRE_PYTHON();
     Outcome r = Glyphcut(WritePfa(PipelineFont()), {"--report=-", "-n/A/", "-o", "out", "f.pfa"});
@@ -503,6 +514,10 @@ TEST(Report, ValueErrors) {
         {"--report=f.pfa", "? Glyphcut: 'f.pfa' is the output file\n"},
         {"--pdf-trailer=some", "? Glyphcut: --pdf-trailer takes 'none', not 'some'\n"},
         {"--pdf=yes", "? Glyphcut: Unknown option '--pdf=yes'\n"},
+        {"--drop-uniqueid=1", "? Glyphcut: Unknown option '--drop-uniqueid=1'\n"},
+        {"--list-glyphs=json", "? Glyphcut: Unknown option '--list-glyphs=json'\n"},
+        {"--pdf-trailer", "? Glyphcut: Option '--pdf-trailer' needs a value\n"},
+        {"--subset-tags", "? Glyphcut: Unknown option '--subset-tags'\n"},
         {"--text=A\xFF", "? Glyphcut: --text is not valid UTF-8 (byte 2)\n"},
         {"--unicodes=X+41", "? Glyphcut: --unicodes: 'X+41' is not U+hex or U+hex-U+hex\n"},
         {"--unicodes=U+D800", "? Glyphcut: --unicodes: U+D800 is not a Unicode character\n"},
