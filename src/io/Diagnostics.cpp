@@ -6,11 +6,8 @@
 
 namespace {
 
-MessageSink Sink = nullptr;
-void* SinkContext = nullptr;
-
-void Emit(const char* format, va_list args) {
-    if (Sink == nullptr) {
+void Emit(MessageSink sink, void* context, const char* format, va_list args) {
+    if (sink == nullptr) {
         std::vfprintf(stderr, format, args);
         return;
     }
@@ -22,27 +19,22 @@ void Emit(const char* format, va_list args) {
     std::string text(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.pop_back();
-    Sink(text.c_str(), SinkContext);
+    sink(text.c_str(), context);
 }
 
 }   // namespace
 
-void SetMessageSink(MessageSink sink, void* context) {
-    Sink = sink;
-    SinkContext = context;
-}
-
-void Message(const char* format, ...) {
+void Diagnostics::Message(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Emit(format, args);
+    Emit(Sink, SinkContext, format, args);
     va_end(args);
 }
 
-void Fatal(const char* format, ...) {
+void Diagnostics::Fatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Emit(format, args);
+    Emit(Sink, SinkContext, format, args);
     va_end(args);
     throw FatalError{1};
 }
