@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "driver/CommandLine.h"
@@ -13,8 +12,6 @@
 #include "subset/Run.h"
 
 namespace {
-
-std::mutex RunLock;
 
 void CollectMessage(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
@@ -42,7 +39,6 @@ void NoteOutOfMemory(Diagnostics& diag, MemoryRunResult& result) {
 
 MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     MemoryRunResult result;
-    std::lock_guard<std::mutex> hold(RunLock);
     Options options;
     options.Verbose = request.Verbose ? 1 : 0;
     if (request.Clear) options.EexecOutput = 0;
