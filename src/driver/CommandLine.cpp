@@ -12,7 +12,6 @@
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
-#include "memory/Memory.h"
 #include "subset/FontLoader.h"
 #include "subset/Run.h"
 #include "subset/WholeFont.h"

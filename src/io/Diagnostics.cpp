@@ -11,11 +11,17 @@ void Emit(MessageSink sink, void* context, const char* format, va_list args) {
         std::vfprintf(stderr, format, args);
         return;
     }
+    // Most messages are one short line: formatted once, on the stack.
+    char line[256];
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, again);
+    int n = std::vsnprintf(line, sizeof line, format, again);
     va_end(again);
     if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof line) {
+        sink(line, context);
+        return;
+    }
     std::string text(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.pop_back();
