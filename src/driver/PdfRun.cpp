@@ -1,46 +1,45 @@
 #include "driver/PdfRun.h"
 
 #include <cstring>
+#include <string>
 
 #include "driver/CommandLine.h"
-#include "driver/RunState.h"
 #include "io/Diagnostics.h"
 #include "output/SubsetTag.h"
 #include "subset/PdfSubset.h"
+#include "subset/Run.h"
 
-bool PdfRun::Active() const {
-    return Options.Pdf || Options.SubsetTag || Options.DropUniqueID || Options.ListGlyphs || Options.Requested ||
-           Options.Report;
+bool PdfOptionsActive(const PdfOptions& o) {
+    return o.Pdf || o.SubsetTag || o.DropUniqueID || o.ListGlyphs || o.Requested || o.Report;
 }
 
 namespace {
 
-[[noreturn]] void BadValue(const std::string& message) { Fatal("? Glyphcut: %s\n", message.c_str()); }
-
-const char* NeedValue(const char* value, const char* arg) {
-    if (value == nullptr) Fatal("? Glyphcut: Option '%s' needs a value\n", arg);
+const char* NeedValue(Run& run, const char* value, const char* arg) {
+    if (value == nullptr) run.Diag.Fatal("? Glyphcut: Option '%s' needs a value\n", arg);
     return value;
 }
 
-void OpenReport(const char* name, PdfRun& run) {
-    if (run.ReportOut != nullptr) run.EarlierReports.push_back(run.ReportOut);
+void OpenReport(Run& run, const char* name) {
+    ReportOutput& report = run.Report;
+    if (report.Out != nullptr) report.Earlier.push_back(report.Out);
     if (std::strcmp(name, "-") == 0) {
-        if (DescriptorIsRunInput(1)) Fatal("? Glyphcut: '%s' is the output file\n", name);
-        run.ReportOut = StdoutStream();
+        if (run.Streams.DescriptorIsRunInput(1)) run.Diag.Fatal("? Glyphcut: '%s' is the output file\n", name);
+        report.Out = run.Streams.StdoutStream();
     } else {
-        RefuseInputAsOutput(name);
-        run.ReportOut = OpenOutStream(name, "w");
-        if (run.ReportOut == nullptr) Fatal("? Can't create file: '%s'\n", name);
+        RefuseInputAsOutput(run, name);
+        report.Out = run.Streams.OpenOutStream(name, "w");
+        if (report.Out == nullptr) run.Diag.Fatal("? Can't create file: '%s'\n", name);
     }
-    run.Options.Report = true;
+    run.Opt.Pdf.Report = true;
 }
 
 }   // namespace
 
-bool TakePdfLongOption(std::string_view name, const char* value, const char* arg, PdfRun& run) {
-    PdfOptions& o = run.Options;
+bool TakePdfLongOption(Run& run, std::string_view name, const char* value, const char* arg) {
+    PdfOptions& o = run.Opt.Pdf;
     bool flag = name == "pdf" || name == "drop-uniqueid" || name == "list-glyphs";
-    if (flag && value != nullptr) Fatal("? Glyphcut: Unknown option '%s'\n", arg);
+    if (flag && value != nullptr) run.Diag.Fatal("? Glyphcut: Unknown option '%s'\n", arg);
     if (name == "pdf") {
         o.Pdf = true;
     } else if (name == "drop-uniqueid") {
@@ -48,25 +47,25 @@ bool TakePdfLongOption(std::string_view name, const char* value, const char* arg
     } else if (name == "list-glyphs") {
         o.ListGlyphs = true;
     } else if (name == "pdf-trailer") {
-        if (std::strcmp(NeedValue(value, arg), "none") != 0) {
-            Fatal("? Glyphcut: --pdf-trailer takes 'none', not '%s'\n", value);
+        if (std::strcmp(NeedValue(run, value, arg), "none") != 0) {
+            run.Diag.Fatal("? Glyphcut: --pdf-trailer takes 'none', not '%s'\n", value);
         }
         o.PdfTrailer = false;
     } else if (name == "subset-tag") {
         o.SubsetTag = true;
         o.Tag.clear();
         if (value != nullptr) {
-            if (!IsSubsetTag(value)) BadValue(SubsetTagError(value));
+            if (!IsSubsetTag(value)) run.Diag.Fatal("? Glyphcut: %s\n", SubsetTagError(value).c_str());
             o.Tag = value;
         }
     } else if (name == "report") {
-        OpenReport(NeedValue(value, arg), run);
+        OpenReport(run, NeedValue(run, value, arg));
     } else if (name == "text" || name == "unicodes" || name == "codes") {
-        const char* v = NeedValue(value, arg);
+        const char* v = NeedValue(run, value, arg);
         RequestParse parse = name == "text"       ? AddText(v, o.Request)
                              : name == "unicodes" ? AddUnicodes(v, o.Request)
                                                   : AddCodes(v, o.Request);
-        if (!parse.Ok()) BadValue(parse.Error);
+        if (!parse.Ok()) run.Diag.Fatal("? Glyphcut: %s\n", parse.Error.c_str());
         o.Requested = true;
     } else {
         return false;
@@ -74,40 +73,49 @@ bool TakePdfLongOption(std::string_view name, const char* value, const char* arg
     return true;
 }
 
-void RefuseSecondFontFile(const PdfRun* run) {
-    if (run != nullptr && run->Options.Pdf && ProcessedCount != 0) {
-        Fatal("Processing several fonts into one PDF FontFile not available.\n");
+void RefuseSecondFontFile(Run& run) {
+    if (run.Opt.Pdf.Pdf && run.ProcessedCount != 0) {
+        run.Diag.Fatal("Processing several fonts into one PDF FontFile not available.\n");
     }
 }
 
-bool ProcessFontWithPdfRun(PdfRun* run, bool glyphListSet, const char* glyphList) {
-    if (run == nullptr || !run->Active()) return false;
-    const PdfOptions& o = run->Options;
-    if (!o.ListGlyphs && run->ReportOut != nullptr && run->ReportOut == FontOutput && FontOutput->IsStdout) {
-        Fatal("? Glyphcut: --report=- needs the font written to a file (-o, -a or -b)\n");
+bool ProcessFontWithPdfOptions(Run& run, bool glyphListSet, const char* glyphList) {
+    const PdfOptions& o = run.Opt.Pdf;
+    if (!PdfOptionsActive(o)) return false;
+    if (!o.ListGlyphs && run.Report.Out != nullptr && run.Report.Out == run.FontOutput && run.FontOutput->IsStdout) {
+        run.Diag.Fatal("? Glyphcut: --report=- needs the font written to a file (-o, -a or -b)\n");
     }
     FontRecord* record = nullptr;
     if (o.Report) {
-        run->Log.Fonts.emplace_back();
-        record = &run->Log.Fonts.back();
-        record->File = FontInputName;
+        run.Report.Log.Fonts.emplace_back();
+        record = &run.Report.Log.Fonts.back();
+        record->File = run.FontInputName;
     }
     if (o.ListGlyphs) {
-        ListFontGlyphs(o, record);
+        ListFontGlyphs(run, record);
     } else if (glyphListSet || o.Requested) {
-        SubsetFontWith(glyphListSet ? glyphList : "", o, record);
+        SubsetFontWith(run, glyphListSet ? glyphList : "", record);
     } else {
-        ReencodeWholeFontWith(o, record);
+        ReencodeWholeFontWith(run, record);
     }
     return true;
 }
 
-void WriteReport(PdfRun* run) {
-    if (run == nullptr || run->ReportOut == nullptr || run->ReportWritten) return;
-    run->ReportWritten = true;
-    std::string document = ReportDocument(run->Log);
-    for (OutStream* out : run->EarlierReports) {
-        if (out != run->ReportOut) OutWrite(out, document.data(), document.size());
+void WriteReport(Run& run) {
+    ReportOutput& report = run.Report;
+    if (report.Out == nullptr || report.Written) return;
+    report.Written = true;
+    std::string document = ReportDocument(report.Log);
+    for (OutStream* out : report.Earlier) {
+        if (out != report.Out) OutWrite(out, document.data(), document.size());
     }
-    OutWrite(run->ReportOut, document.data(), document.size());
+    OutWrite(report.Out, document.data(), document.size());
+}
+
+void WriteReportAfterFailure(Run& run) {
+    try {
+        WriteReport(run);
+    } catch (...) {
+        // The report's own output failed: the run ends all the same.
+    }
 }

@@ -7,6 +7,7 @@
 #include "memory/Memory.h"
 #include "subset/FontLoader.h"
 #include "subset/PsTokens.h"
+#include "subset/Run.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool IsHeaderLine(const Font& F, int i) {
 }
 
 void ReplaceLine(Font& F, int i, const std::string& text) {
-    char* copy = static_cast<char*>(fAllocNamed(text.size() + 1, "output buffer line"));
+    char* copy = static_cast<char*>(F.R.RunArena.fAllocNamed(text.size() + 1, "output buffer line"));
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = 0;
     F.LinePool[i] = copy;

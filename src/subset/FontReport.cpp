@@ -12,6 +12,7 @@
 #include "subset/CharStringCodec.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
+#include "subset/Run.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ void ClearSubrsUsed(Font& F) {
 
 }   // namespace
 
-std::vector<ListedGlyph> ListGlyphs(Font& F, const EncodingNames& encoding) {
+std::vector<ListedGlyph> ListGlyphs(Run& run, Font& F, const EncodingNames& encoding) {
     std::unordered_map<std::string_view, std::vector<int>> codes;
     for (int code = 0; code < 256; ++code) {
         const std::string& name = encoding[static_cast<size_t>(code)];
@@ -348,7 +349,7 @@ std::vector<ListedGlyph> ListGlyphs(Font& F, const EncodingNames& encoding) {
         if (standardNames.count(Bare(F.CharStringTable[i].Name)) != 0) components.push_back(i);
     }
     std::vector<ListedGlyph> glyphs;
-    Walker walker(F, RunOtherSubrResults);
+    Walker walker(F, run.RunOtherSubrResults, run.Diag, run.Opt.Trace != 0);
     bool firstArray = F.FirstSubrsHeaderSeen && F.FirstSubrTable != nullptr;
     for (int i = 0; i < F.GlyphCount; ++i) {
         CharStringEntry& glyph = F.CharStringTable[i];

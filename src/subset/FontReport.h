@@ -9,6 +9,7 @@
 #include "io/Stream.h"
 #include "subset/PdfOptions.h"
 
+class Run;
 struct Font;
 struct CharStringEntry;
 
@@ -27,7 +28,7 @@ GlyphMetrics ReadGlyphMetrics(const CharStringEntry& glyph, int lenIV);
 // Every glyph of the font with its codes, Unicode value, seac components,
 // the Subrs its walk reaches and its metrics. Walks each glyph on its own
 // (the font's Used flags are changed).
-std::vector<ListedGlyph> ListGlyphs(Font& font, const EncodingNames& encoding);
+std::vector<ListedGlyph> ListGlyphs(Run& run, Font& font, const EncodingNames& encoding);
 // The listing as text: a line naming the file and the font, then one line a
 // glyph.
 void WriteGlyphListing(OutStream* out, const std::string& file, const std::string& fontName,

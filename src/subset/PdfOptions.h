@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/Stream.h"
 #include "output/FontWriter.h"
 #include "subset/FontFacts.h"
 #include "subset/GlyphChoice.h"
@@ -77,6 +78,15 @@ struct FontRecord {
 // The report of a run: the records in the order the fonts were processed.
 struct ReportLog {
     std::vector<FontRecord> Fonts;
+};
+
+// The report of a run and its outputs (the last --report and any given
+// before it; each gets the whole document, once).
+struct ReportOutput {
+    ReportLog Log;
+    OutStream* Out = nullptr;
+    std::vector<OutStream*> Earlier;
+    bool Written = false;
 };
 
 // The whole report document (valid JSON whatever the fonts hold).

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "memory/Memory.h"
@@ -17,6 +16,7 @@
 #include "subset/FontReport.h"
 #include "subset/Selection.h"
 #include "subset/SubsetWriter.h"
+#include "subset/Run.h"
 #include "subset/WholeFont.h"
 
 namespace {
@@ -36,13 +36,17 @@ bool IsProgressLine(std::string_view text) {
 // they went before.
 class WarningTap {
   public:
-    explicit WarningTap(FontRecord* record) : Record(record) {
+    WarningTap(Diagnostics& diag, FontRecord* record) : Diag(diag), Record(record) {
         if (Record == nullptr) return;
-        PreviousSink = CurrentMessageSink(&PreviousContext);
-        SetMessageSink(Take, this);
+        PreviousSink = Diag.Sink;
+        PreviousContext = Diag.SinkContext;
+        Diag.Sink = Take;
+        Diag.SinkContext = this;
     }
     ~WarningTap() {
-        if (Record != nullptr) SetMessageSink(PreviousSink, PreviousContext);
+        if (Record == nullptr) return;
+        Diag.Sink = PreviousSink;
+        Diag.SinkContext = PreviousContext;
     }
     WarningTap(const WarningTap&) = delete;
     WarningTap& operator=(const WarningTap&) = delete;
@@ -63,6 +67,7 @@ class WarningTap {
         tap->Record->Warnings.emplace_back(t);
     }
 
+    Diagnostics& Diag;
     FontRecord* Record;
     MessageSink PreviousSink = nullptr;
     void* PreviousContext = nullptr;
@@ -72,14 +77,15 @@ class WarningTap {
 // takes the run's earlier status back at the end.
 class FontStatus {
   public:
-    FontStatus() : Earlier(RunStatus) { RunStatus = 0; }
+    explicit FontStatus(int& status) : Status(status), Earlier(status) { Status = 0; }
     ~FontStatus() {
-        if (Earlier > RunStatus) RunStatus = Earlier;
+        if (Earlier > Status) Status = Earlier;
     }
     FontStatus(const FontStatus&) = delete;
     FontStatus& operator=(const FontStatus&) = delete;
 
   private:
+    int& Status;
     int Earlier;
 };
 
@@ -92,11 +98,11 @@ std::string PoolText(const Font& F) {
 const char* Bare(const char* name) { return name[0] == '/' ? name + 1 : name; }
 
 // The font from FontInput, loaded with its clear part kept, and its facts.
-std::unique_ptr<Font> LoadFontWithFacts(bool shareEncoding, FontFacts& facts) {
-    auto font = std::make_unique<Font>();
+std::unique_ptr<Font> LoadFontWithFacts(Run& run, bool shareEncoding, FontFacts& facts) {
+    auto font = std::make_unique<Font>(run);
     font->KeepClearText = true;
     font->EncodingSharingAllowed = shareEncoding;
-    LineReader reader(FontInput);
+    LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
     font->LoadFont(reader);
     facts = ReadFontFacts(font->ClearText, PoolText(*font));
     return font;
@@ -117,14 +123,14 @@ std::vector<std::string> ListedNames(std::string_view list) {
     return names;
 }
 
-void ReportMissingCharacters(const GlyphChoice& choice) {
+void ReportMissingCharacters(Run& run, const GlyphChoice& choice) {
     if (!choice.MissingUnicodes.empty()) {
         std::string text;
         for (char32_t v : choice.MissingUnicodes) {
             if (!text.empty()) text += ' ';
             text += UnicodeLabel(v);
         }
-        Message("? Glyphcut: Not in font '%s': %s\n", FontInputName.c_str(), text.c_str());
+        run.Diag.Message("? Glyphcut: Not in font '%s': %s\n", run.FontInputName.c_str(), text.c_str());
     }
     if (!choice.MissingCodes.empty()) {
         std::string text;
@@ -132,26 +138,28 @@ void ReportMissingCharacters(const GlyphChoice& choice) {
             text += ' ';
             text += std::to_string(c);
         }
-        Message("? Glyphcut: Not in font '%s': codes%s\n", FontInputName.c_str(), text.c_str());
+        run.Diag.Message("? Glyphcut: Not in font '%s': codes%s\n", run.FontInputName.c_str(), text.c_str());
     }
 }
 
 }   // namespace
 
-const char* ReportFormName(const PdfOptions& options, bool subset) {
+const char* ReportFormName(const Run& run, bool subset) {
+    const PdfOptions& options = run.Opt.Pdf;
     if (options.ListGlyphs) return "list";
     if (options.Pdf) return "pdf";
-    if (subset && EexecOutput == 0) return "clear";
-    return BinaryOutput ? "pfb" : "pfa";
+    if (subset && run.Opt.EexecOutput == 0) return "clear";
+    return run.Opt.BinaryOutput ? "pfb" : "pfa";
 }
 
-void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord* record) {
-    WarningTap tap(record);
-    FontStatus status;
-    if (record != nullptr) record->Form = ReportFormName(options, true);
+void SubsetFontWith(Run& run, const char* glyphList, FontRecord* record) {
+    const PdfOptions& options = run.Opt.Pdf;
+    WarningTap tap(run.Diag, record);
+    FontStatus status(run.RunStatus);
+    if (record != nullptr) record->Form = ReportFormName(run, true);
 
     FontFacts facts;
-    std::unique_ptr<Font> font = LoadFontWithFacts(!options.Pdf, facts);
+    std::unique_ptr<Font> font = LoadFontWithFacts(run, !options.Pdf, facts);
     Font& F = *font;
 
     // The glyph list: -n, then the glyphs chosen by text.
@@ -162,7 +170,7 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
         std::vector<std::string> names;
         for (int i = 0; i < F.GlyphCount; ++i) names.emplace_back(Bare(F.CharStringTable[i].Name));
         choice = ChooseGlyphs(options.Request, names, facts.Encoding);
-        ReportMissingCharacters(choice);
+        ReportMissingCharacters(run, choice);
         std::unordered_set<std::string> seen(asked.begin(), asked.end());
         for (const std::string& g : choice.Glyphs) {
             list += '/';
@@ -173,9 +181,9 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
     }
 
     std::vector<SubrsFigures> subrs = DeclaredSubrs(F);
-    SelectGlyphs(F, list.c_str());
-    CompactSubrs(F);
-    bool eexecForm = options.Pdf || EexecOutput != 0;
+    SelectGlyphs(run, F, list.c_str());
+    CompactSubrs(run, F);
+    bool eexecForm = options.Pdf || run.Opt.EexecOutput != 0;
     CompleteSubrsFigures(F, eexecForm, subrs);
 
     std::vector<std::string> kept;
@@ -185,7 +193,7 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
     std::optional<std::string> subsetName;
     if (options.Tagged()) {
         if (!facts.FontName) {
-            Message("? Glyphcut: No /FontName in '%s'; the subset is not tagged\n", FontInputName.c_str());
+            run.Diag.Message("? Glyphcut: No /FontName in '%s'; the subset is not tagged\n", run.FontInputName.c_str());
         } else {
             std::string tag = options.Tag.empty() ? DeriveSubsetTag(*facts.FontName, kept) : options.Tag;
             subsetName = TaggedFontName(tag, *facts.FontName);
@@ -224,53 +232,54 @@ void SubsetFontWith(const char* glyphList, const PdfOptions& options, FontRecord
     if (options.Pdf) {
         FontFileForm form;
         form.Trailer = options.PdfTrailer;
-        FontFileLengths lengths = WriteSubsetFontFile(F, form);
+        FontFileLengths lengths = WriteSubsetFontFile(run, F, form);
         // A program without its encrypted part is no FontFile a reader takes.
-        if (!lengths.Eexec) RunStatus = 1;
+        if (!lengths.Eexec) run.RunStatus = 1;
         if (record != nullptr) record->Lengths = lengths;
     } else {
-        WriteSubsetFont(F);
+        WriteSubsetFont(run, F);
     }
-    if (record != nullptr) record->Status = RunStatus;
+    if (record != nullptr) record->Status = run.RunStatus;
 }
 
-void ReencodeWholeFontWith(const PdfOptions& options, FontRecord* record) {
-    WarningTap tap(record);
-    FontStatus status;
-    if (record != nullptr) record->Form = ReportFormName(options, false);
+void ReencodeWholeFontWith(Run& run, FontRecord* record) {
+    const PdfOptions& options = run.Opt.Pdf;
+    WarningTap tap(run.Diag, record);
+    FontStatus status(run.RunStatus);
+    if (record != nullptr) record->Form = ReportFormName(run, false);
     std::string clear;
     if (options.Pdf) {
         FontFileForm form;
         form.Trailer = options.PdfTrailer;
-        FontFileLengths lengths = ReencodeWholeFontFile(&form, &clear);
-        if (!lengths.Eexec) RunStatus = 1;
+        FontFileLengths lengths = ReencodeWholeFontFile(run, &form, &clear);
+        if (!lengths.Eexec) run.RunStatus = 1;
         if (record != nullptr) record->Lengths = lengths;
     } else {
-        ReencodeWholeFontFile(nullptr, &clear);
+        ReencodeWholeFontFile(run, nullptr, &clear);
     }
     if (record != nullptr) {
         FontFacts facts = ReadFontFacts(clear, "");
         record->FontName = facts.FontName;
         record->Facts = facts;
-        record->Status = RunStatus;
+        record->Status = run.RunStatus;
     }
 }
 
-void ListFontGlyphs(const PdfOptions& options, FontRecord* record) {
-    WarningTap tap(record);
-    FontStatus status;
-    if (record != nullptr) record->Form = ReportFormName(options, false);
+void ListFontGlyphs(Run& run, FontRecord* record) {
+    WarningTap tap(run.Diag, record);
+    FontStatus status(run.RunStatus);
+    if (record != nullptr) record->Form = ReportFormName(run, false);
     FontFacts facts;
-    std::unique_ptr<Font> font = LoadFontWithFacts(false, facts);
+    std::unique_ptr<Font> font = LoadFontWithFacts(run, false, facts);
     Font& F = *font;
-    std::vector<ListedGlyph> glyphs = ListGlyphs(F, facts.Encoding);
+    std::vector<ListedGlyph> glyphs = ListGlyphs(run, F, facts.Encoding);
     if (record != nullptr) {
         record->FontName = facts.FontName;
         record->Facts = facts;
         record->Listing = std::move(glyphs);
-        record->Status = RunStatus;
+        record->Status = run.RunStatus;
     } else {
-        WriteGlyphListing(FontOutput, FontInputName, facts.FontName.value_or(""), glyphs);
+        WriteGlyphListing(run.FontOutput, run.FontInputName, facts.FontName.value_or(""), glyphs);
     }
-    fAllFree();
+    run.RunArena.fAllFree();
 }

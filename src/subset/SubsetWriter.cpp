@@ -4,22 +4,23 @@
 #include <cstring>
 #include <string>
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "output/FontWriter.h"
 #include "subset/FontLoader.h"
+#include "subset/Run.h"
 
 namespace {
 
 // Writes one loaded, selected and compacted font through a FontWriter.
 class SubsetOutput {
   public:
-    SubsetOutput(const Font& font, FontWriter& writer, bool eexec) : F(font), W(writer), Eexec(eexec) {}
-    void Write();
+    SubsetOutput(Run& run, const Font& font, FontWriter& writer, bool eexec)
+        : R(run), F(font), W(writer), Eexec(eexec) {}
     unsigned long long Start() const { return OutputStart; }
+    void Write();
 
   private:
     unsigned long long FontBytesWritten();
@@ -30,6 +31,7 @@ class SubsetOutput {
     void EmitCharStrings();
     void EmitCharStringBody(int length, const unsigned char* data);
 
+    Run& R;
     const Font& F;
     FontWriter& W;
     bool Eexec;   // the eexec form (else everything in clear text)
@@ -54,9 +56,9 @@ bool SubsetOutput::Room(unsigned long long payload) {
     if (OverBound) return false;
     unsigned long long most = 2 * payload + payload / 16 + 64;
     if (FontBytesWritten() + most <= OutputBound) return true;
-    Message("? Glyphcut: Subset of '%s' would exceed %llu bytes; the rest is not written\n", FontInputName.c_str(),
-            OutputBound);
-    RunStatus = 1;
+    R.Diag.Message("? Glyphcut: Subset of '%s' would exceed %llu bytes; the rest is not written\n",
+                   R.FontInputName.c_str(), OutputBound);
+    R.RunStatus = 1;
     OverBound = true;
     return false;
 }
@@ -185,29 +187,18 @@ void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
     W.EmitString("> ");
 }
 
-void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source) {
-    const char* at = std::strstr(source, headerText);
-    if (at == nullptr) Fatal("Nu i nu, not '%s' in '%s'\n", headerText, source);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(at + std::strlen(headerText));
-    while (IsBlankByte(*p)) ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    size_t head = static_cast<size_t>(at - source) + std::strlen(headerText);
-    std::memcpy(destination, source, head);
-    std::sprintf(destination + head, "%d%s", count, reinterpret_cast<const char*>(p));
-}
-
 void SubsetOutput::Write() {
     W.EexecActive = 0;
     // Clear text output ends at its own "end cleartomark".
     const std::string noTail;
     const std::string& tail = !Eexec ? noTail : F.TrailerTail;
     if (!F.CharStringsHeaderSeen) {
-        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
+        R.Diag.Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
     OutputStart = W.BytesWritten();
     // The whole font in this output's form: text output spells each binary
     // byte as two hexadecimal digits (and a line end every 64 digits).
-    unsigned long long whole = FontInput->BytesRead;
+    unsigned long long whole = R.FontInput->BytesRead;
     if (!W.WritesPfb()) whole = whole * 33 / 16;
     OutputBound = 2 * whole + 65536;
     OverBound = false;
@@ -236,20 +227,20 @@ void SubsetOutput::Write() {
     } else if (W.EexecActive) {
         W.EndEexec(tail);
     } else {
-        if (Eexec) Message("? Strange font format (without eexec...)\n");
+        if (Eexec) R.Diag.Message("? Strange font format (without eexec...)\n");
         W.FinishPfbOutput();
     }
-    fAllFree();
+    R.RunArena.fAllFree();
 }
 
-void WriteSubsetFont(const Font& font) {
-    FontWriter writer(FontOutput, BinaryOutput != 0);
-    SubsetOutput(font, writer, EexecOutput != 0).Write();
+void WriteSubsetFont(Run& run, const Font& font) {
+    FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
+    SubsetOutput(run, font, writer, run.Opt.EexecOutput != 0).Write();
 }
 
-FontFileLengths WriteSubsetFontFile(const Font& font, const FontFileForm& form) {
-    FontWriter writer(FontOutput, form);
-    SubsetOutput output(font, writer, true);
+FontFileLengths WriteSubsetFontFile(Run& run, const Font& font, const FontFileForm& form) {
+    FontWriter writer(run.FontOutput, form);
+    SubsetOutput output(run, font, writer, true);
     output.Write();
     return MeasureFontFile(writer, output.Start());
 }

@@ -1,22 +1,23 @@
 #include "subset/WholeFont.h"
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "output/FontWriter.h"
+#include "subset/Run.h"
 
 namespace {
 
-void Reencode(FontWriter& writer, std::string* clearText) {
-    LineReader reader(FontInput);
+void Reencode(Run& run, FontWriter& writer, std::string* clearText) {
+    LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
     bool sawEndLine = false;
     for (;;) {
         bool clear = !reader.Decrypting;
         int n = reader.ReadLine();
         const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
-        if (clear && clearText != nullptr)
+        if (clear && clearText != nullptr) {
             clearText->append(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
+        }
         writer.EmitBytes(line, n);
         if (IsEexecEndLine(line, n)) {
             sawEndLine = true;
@@ -31,27 +32,27 @@ void Reencode(FontWriter& writer, std::string* clearText) {
         if (sawEndLine) reader.KeepTextAfterCleartomark();
         writer.EndEexec(reader.TrailerTail);
     } else {
-        Message("This font is not an ATM compatible, eexec is missed\n");
+        run.Diag.Message("This font is not an ATM compatible, eexec is missed\n");
         writer.FinishPfbOutput();
     }
 }
 
 }   // namespace
 
-int ReencodeWholeFont() {
-    FontWriter writer(FontOutput, BinaryOutput != 0);
-    Reencode(writer, nullptr);
+int ReencodeWholeFont(Run& run) {
+    FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
+    Reencode(run, writer, nullptr);
     return 0;
 }
 
-FontFileLengths ReencodeWholeFontFile(const FontFileForm* form, std::string* clearText) {
+FontFileLengths ReencodeWholeFontFile(Run& run, const FontFileForm* form, std::string* clearText) {
     if (form == nullptr) {
-        FontWriter writer(FontOutput, BinaryOutput != 0);
-        Reencode(writer, clearText);
+        FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
+        Reencode(run, writer, clearText);
         return {};
     }
-    FontWriter writer(FontOutput, *form);
+    FontWriter writer(run.FontOutput, *form);
     unsigned long long start = writer.BytesWritten();
-    Reencode(writer, clearText);
+    Reencode(run, writer, clearText);
     return MeasureFontFile(writer, start);
 }

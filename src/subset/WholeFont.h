@@ -5,8 +5,10 @@
 
 #include "output/FontWriter.h"
 
-int ReencodeWholeFont();
+class Run;
+
+int ReencodeWholeFont(Run& run);
 // The same, or as a PDF FontFile program when form is given (then the
 // lengths of its parts); the clear part as read goes to clearText when it
 // is not null.
-FontFileLengths ReencodeWholeFontFile(const FontFileForm* form, std::string* clearText);
+FontFileLengths ReencodeWholeFontFile(Run& run, const FontFileForm* form, std::string* clearText);
