@@ -1,6 +1,6 @@
 // The options of the FontFile form, the subset's identity, the report and
-// the glyphs chosen by text, and the report's records: one object of each
-// per run, handed to every font.
+// the glyphs chosen by text (a field of the run's Options), and the
+// report's records (kept by the Run).
 #pragma once
 
 #include <optional>
