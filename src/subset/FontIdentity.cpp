@@ -81,17 +81,27 @@ bool OnlyBlanks(std::string_view text) {
     return true;
 }
 
-}   // namespace
-
-int RenameFont(Font& F, std::string_view oldName, std::string_view newName) {
-    if (oldName.empty() || oldName == newName) return 0;
-    int renamed = 0;
+// Calls edit with the text and tokens of every pooled line that is no array
+// or dictionary header (strings carried from line to line); a line edit
+// changes is put back in its place.
+template <typename Edit>
+void EditCodeLines(Font& F, Edit edit) {
     PsScanState state;
     for (int i = 0; i < F.LineCount; ++i) {
         std::string_view line = LineText(F, i);
         std::vector<PsToken> tokens = PsTokenize(line, state);
         if (IsHeaderLine(F, i)) continue;
         std::string edited;
+        if (edit(line, tokens, edited)) ReplaceLine(F, i, edited);
+    }
+}
+
+}   // namespace
+
+int RenameFont(Font& F, std::string_view oldName, std::string_view newName) {
+    if (oldName.empty() || oldName == newName) return 0;
+    int renamed = 0;
+    EditCodeLines(F, [&](std::string_view line, const std::vector<PsToken>& tokens, std::string& edited) {
         size_t copied = 0;
         for (const PsToken& t : tokens) {
             if (t.Kind != PsTokenKind::LiteralName || t.Text != oldName || t.End - t.Begin != oldName.size() + 1) {
@@ -102,24 +112,19 @@ int RenameFont(Font& F, std::string_view oldName, std::string_view newName) {
             copied = t.End;
             ++renamed;
         }
-        if (copied == 0) continue;
+        if (copied == 0) return false;
         edited.append(line.substr(copied));
-        ReplaceLine(F, i, edited);
-    }
+        return true;
+    });
     return renamed;
 }
 
 int DropUniqueIdentity(Font& F) {
     int dropped = 0;
-    PsScanState state;
-    for (int i = 0; i < F.LineCount; ++i) {
-        std::string_view line = LineText(F, i);
-        std::vector<PsToken> tokens = PsTokenize(line, state);
-        if (IsHeaderLine(F, i)) continue;
+    EditCodeLines(F, [&](std::string_view line, const std::vector<PsToken>& tokens, std::string& edited) {
         std::vector<Span> spans = IdentityDefinitions(tokens);
-        if (spans.empty()) continue;
+        if (spans.empty()) return false;
         dropped += static_cast<int>(spans.size());
-        std::string edited;
         size_t copied = 0;
         for (const Span& s : spans) {
             edited.append(line.substr(copied, s.Begin - copied));
@@ -129,7 +134,7 @@ int DropUniqueIdentity(Font& F) {
         }
         edited.append(line.substr(copied));
         if (OnlyBlanks(edited)) edited.clear();
-        ReplaceLine(F, i, edited);
-    }
+        return true;
+    });
     return dropped;
 }
