@@ -104,40 +104,46 @@ int EndWithText(void (*print)(FILE*)) {
 void PrintVersion(FILE* to) { std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION_TEXT); }
 
 // A long option: "--name" or "--name=value". Act gets the value (null when
-// none was given) and returns -1 for the walk to go on, or the exit status
-// that ends the run.
+// none was given) and the options it may set for the fonts that follow; it
+// returns -1 for the walk to go on, or the exit status that ends the run.
 struct LongOption {
     const char* Name;
     bool TakesValue;
-    int (*Act)(const char* value);
+    int (*Act)(const char* value, SubsetOptions& options);
 };
 
 const LongOption LongOptions[] = {
-    {"help", false, [](const char*) { return EndWithText(PrintUsage); }},
-    {"version", false, [](const char*) { return EndWithText(PrintVersion); }},
+    {"help", false, [](const char*, SubsetOptions&) { return EndWithText(PrintUsage); }},
+    {"version", false, [](const char*, SubsetOptions&) { return EndWithText(PrintVersion); }},
+    {"renumber-subrs", false,
+     [](const char*, SubsetOptions& options) {
+         options.RenumberSubrs = true;
+         return -1;
+     }},
 };
 
-int RunLongOption(const char* arg) {
+int RunLongOption(const char* arg, SubsetOptions& options) {
     const char* name = arg + 2;
     const char* equals = std::strchr(name, '=');
     size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
     for (const LongOption& option : LongOptions) {
         if (std::strlen(option.Name) != length || std::strncmp(option.Name, name, length) != 0) continue;
         if (equals != nullptr && !option.TakesValue) break;
-        return option.Act(equals != nullptr ? equals + 1 : nullptr);
+        return option.Act(equals != nullptr ? equals + 1 : nullptr, options);
     }
     Fatal("? Glyphcut: Unknown option '%s'\n", arg);
 }
 
 int Walk(int argc, char** argv) {
+    SubsetOptions subsetOptions;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' || arg[1] == '\0') {
-            ProcessFontFile(arg);
+            ProcessFontFile(arg, subsetOptions);
             continue;
         }
         if (arg[1] == '-') {
-            int status = RunLongOption(arg);
+            int status = RunLongOption(arg, subsetOptions);
             if (status >= 0) return status;
             continue;
         }
@@ -176,7 +182,7 @@ int Walk(int argc, char** argv) {
                 break;
             case 'F': {
                 const char* name = *attached != '\0' ? attached : (i + 1 < argc ? argv[++i] : "-");
-                RunFontList(name);
+                RunFontList(name, subsetOptions);
                 break;
             }
             case 'M':
@@ -256,7 +262,7 @@ void CopyToOutput(const char* name) {
     CheckOutStream(FontOutput);
 }
 
-void ProcessFontFile(const char* name) {
+void ProcessFontFile(const char* name, const SubsetOptions& options) {
     if (BinaryOutput && ProcessedCount != 0) Fatal("Processing several fonts into one PFB not available.\n");
     if (std::strcmp(name, "-") == 0) {
         FontInput = StdinStream();
@@ -268,10 +274,10 @@ void ProcessFontFile(const char* name) {
         }
     }
     RefuseOutputAsInput(FontInput, name);
-    ProcessOpenedFont(name);
+    ProcessOpenedFont(name, options);
 }
 
-void ProcessOpenedFont(const char* name) {
+void ProcessOpenedFont(const char* name, const SubsetOptions& options) {
     FontInputName = name;
     // A file that is no Type 1 font is named for what it is; nothing of it
     // is written, it is not counted, and the run goes on.
@@ -281,7 +287,7 @@ void ProcessOpenedFont(const char* name) {
     }
     FontInput = ReopenFontFile(FontInput, name);
     if (GlyphListSet) {
-        SubsetFont(GlyphList.c_str());
+        SubsetFont(GlyphList.c_str(), options);
     } else {
         ReencodeWholeFont();
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "io/Stream.h"
+#include "subset/SubsetOptions.h"
 
 // Runs the tool on the arguments (argument 0 is the program and is skipped)
 // and returns the exit status. Every run starts from the start state, so a
@@ -12,11 +13,11 @@ int GlyphcutRun(int argc, char** argv);
 void ResetEverything();
 
 void CopyToOutput(const char* name);
-void ProcessFontFile(const char* name);
+void ProcessFontFile(const char* name, const SubsetOptions& options = {});
 // The font already open as FontInput, named name in messages: refused when
 // it is no Type 1 font, else subset or re-encoded whole to FontOutput; the
 // stream is closed afterwards.
-void ProcessOpenedFont(const char* name);
+void ProcessOpenedFont(const char* name, const SubsetOptions& options = {});
 
 // Notes a file the run is about to read; ends the run with "is the output
 // file" when it is one of the run's outputs (opened before it, standard

@@ -126,7 +126,7 @@ void FindFontFile(const std::string& fontName, const std::string& fileName, Foun
     }
 }
 
-void RunFontList(const char* name) {
+void RunFontList(const char* name, const SubsetOptions& options) {
     if (BinaryOutput) Fatal("Processing several fonts into one PFB not available.\n");
     InStream* list = OpenTextInput(name);
     if (list == nullptr) Fatal("No file '%s'\n", name);
@@ -165,7 +165,7 @@ void RunFontList(const char* name) {
         EexecOutput = static_cast<int16_t>(EexecOutput - 1);
         FontInputName = found.Path;
         FontInput = ReopenFontFile(FontInput, found.OpenedPath.c_str());
-        SubsetFont(GlyphList.c_str());
+        SubsetFont(GlyphList.c_str(), options);
         EncodingSharing = static_cast<int16_t>(EncodingSharing - 1);
         EexecOutput = static_cast<int16_t>(EexecOutput + 1);
         CloseInStream(FontInput);

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "io/Stream.h"
+#include "subset/SubsetOptions.h"
 
-void RunFontList(const char* name);
+void RunFontList(const char* name, const SubsetOptions& options = {});
 void LoadFontMap(const char* name);
 
 // Host form of a trial path: "\" becomes "/", a leading drive letter of the

@@ -13,6 +13,7 @@
 #include "memory/Memory.h"
 #include "subset/EncodingSharing.h"
 #include "subset/Selection.h"
+#include "subset/SubrRenumbering.h"
 #include "subset/SubsetWriter.h"
 
 MarkerTokens RunMarkerTokens;
@@ -483,12 +484,14 @@ void Font::LoadFont(LineReader& reader) {
     std::memcpy(RunMarkerTokens.NDToken, NDToken, sizeof NDToken);
 }
 
-int SubsetFont(const char* glyphList) {
+SubsetOutcome SubsetFont(const char* glyphList, const SubsetOptions& options) {
+    SubsetOutcome outcome;
     auto font = std::make_unique<Font>();
     LineReader reader(FontInput);
     font->LoadFont(reader);
     SelectGlyphs(*font, glyphList);
+    if (options.RenumberSubrs) RenumberKeptSubrs(*font, FontInputName, outcome);
     CompactSubrs(*font);
     WriteSubsetFont(*font);
-    return 0;
+    return outcome;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "subset/SubsetOptions.h"
+
 class LineReader;
 
 constexpr int LinePoolSize = 8192;
@@ -109,4 +111,4 @@ struct Font {
     KeyWaiting PendingKey = KeyWaiting::None;
 };
 
-int SubsetFont(const char* glyphList);
+SubsetOutcome SubsetFont(const char* glyphList, const SubsetOptions& options = {});
