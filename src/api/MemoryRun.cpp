@@ -42,7 +42,9 @@ void ProcessMemoryFont(const MemoryRunRequest& request) {
         GlyphList = request.GlyphList;
         GlyphListSet = true;
     }
-    ProcessOpenedFont(request.Name);
+    SubsetOptions options;
+    options.RenumberSubrs = request.RenumberSubrs;
+    ProcessOpenedFont(request.Name, options);
     if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
 }
 
