@@ -344,7 +344,7 @@ bool IsCode(std::string_view t) {
 
 // "0 1 255 {1 index exch /.notdef put} for": every code .notdef first.
 bool IsNotdefFill(const std::vector<std::string_view>& t, size_t from) {
-    static const std::string_view fill[] = {"0", "1", "255", "{", "1", "index", "exch", "/.notdef", "put", "}", "for"};
+    static constexpr std::string_view fill[] = {"0", "1", "255", "{", "1", "index", "exch", "/.notdef", "put", "}", "for"};
     if (t.size() - from != std::size(fill)) return false;
     for (size_t i = 0; i < std::size(fill); ++i)
         if (t[from + i] != fill[i]) return false;
