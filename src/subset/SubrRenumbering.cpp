@@ -99,12 +99,13 @@ void Renumbering::DecodeArrays() {
         a.Entries.resize(n);
         a.HandsOn.assign(n, false);
         a.Keep.assign(n, false);
+        // Only the entries kept are held decoded (Keep decodes them); here
+        // each passes through one scratch list.
+        DecodedCharString scratch;
         for (size_t i = 0; i < n; ++i) {
             const SubrEntry& e = a.Table[i];
-            Decoded& d = a.Entries[i];
-            size_t length = static_cast<size_t>(std::max<int16_t>(e.Length, 0));
-            d.Complete = DecodeCharString(e.Data, length, F.LenIV, d.CharString).Status == CharStringDecodeStatus::Ok;
-            a.HandsOn[i] = HandsOnCallerNumber(d.CharString);
+            DecodeCharString(e.Data, static_cast<size_t>(std::max<int16_t>(e.Length, 0)), F.LenIV, scratch);
+            a.HandsOn[i] = HandsOnCallerNumber(scratch);
         }
     }
     HandsOn.assign(longest, false);
@@ -127,6 +128,10 @@ bool Renumbering::Keep(size_t array, int number) {
     if (number < 0 || number >= *a.Count) return false;
     if (!a.Keep[static_cast<size_t>(number)]) {
         a.Keep[static_cast<size_t>(number)] = true;
+        const SubrEntry& e = a.Table[number];
+        Decoded& d = a.Entries[static_cast<size_t>(number)];
+        size_t length = static_cast<size_t>(std::max<int16_t>(e.Length, 0));
+        d.Complete = DecodeCharString(e.Data, length, F.LenIV, d.CharString).Status == CharStringDecodeStatus::Ok;
         Work.emplace_back(array, number);
     }
     return true;
@@ -344,7 +349,8 @@ bool IsCode(std::string_view t) {
 
 // "0 1 255 {1 index exch /.notdef put} for": every code .notdef first.
 bool IsNotdefFill(const std::vector<std::string_view>& t, size_t from) {
-    static constexpr std::string_view fill[] = {"0", "1", "255", "{", "1", "index", "exch", "/.notdef", "put", "}", "for"};
+    static constexpr std::string_view fill[] = {"0",    "1",        "255", "{", "1",  "index",
+                                                "exch", "/.notdef", "put", "}", "for"};
     if (t.size() - from != std::size(fill)) return false;
     for (size_t i = 0; i < std::size(fill); ++i)
         if (t[from + i] != fill[i]) return false;
