@@ -15,10 +15,13 @@
 
 namespace {
 
-// Entries 0 to 3 keep their numbers, whether the glyphs reach them or not:
-// interpreters reach them by number (flex through 0 to 2; hint replacement
-// falls back to Subr 3 where the interpreter does not replace hints).
+// Entries 0 to 3 keep their numbers: interpreters reach them by number
+// (flex through 0 to 2; hint replacement falls back to Subr 3 where the
+// interpreter does not replace hints). Entry 3 is always kept, as the plain
+// subset keeps it; 0 to 2 when something reaches them, else they are emptied
+// positions as in the plain subset.
 constexpr int ConventionalSubrs = 4;
+constexpr int HintFallbackSubr = 3;
 
 const char* DoubtText(SubrNumberDoubt doubt) {
     switch (doubt) {
@@ -173,7 +176,7 @@ bool Renumbering::Close() {
     for (size_t a = 0; a < Arrays.size(); ++a) {
         int count = *Arrays[a].Count;
         for (int i = 0; i < count; ++i)
-            if (i < ConventionalSubrs || Arrays[a].Table[i].Used) Keep(a, i);
+            if (i == HintFallbackSubr || Arrays[a].Table[i].Used) Keep(a, i);
     }
     while (!Work.empty()) {
         auto [a, index] = Work.back();
@@ -194,8 +197,8 @@ bool Renumbering::Close() {
     return true;
 }
 
-// New numbers in the old order; one numbering for both arrays, since a
-// glyph's number stands for the entry of each.
+// New numbers in the old order after the conventional ones; one numbering
+// for both arrays, since a glyph's number stands for the entry of each.
 void Renumbering::Number() {
     size_t longest = HandsOn.size();
     NewNumber.assign(longest, SubrNotRenumberable);
@@ -203,7 +206,12 @@ void Renumbering::Number() {
     for (size_t old = 0; old < longest; ++old) {
         bool kept = false;
         for (const ArrayWork& a : Arrays) kept = kept || (old < a.Keep.size() && a.Keep[old]);
-        if (kept) NewNumber[old] = next++;
+        if (old < ConventionalSubrs) {
+            next = static_cast<int32_t>(old) + 1;
+            if (kept) NewNumber[old] = static_cast<int32_t>(old);
+        } else if (kept) {
+            NewNumber[old] = next++;
+        }
     }
 }
 
@@ -250,7 +258,8 @@ bool Renumbering::Rebuild() {
     std::vector<NewArray> arrays(Arrays.size());
     for (size_t a = 0; a < Arrays.size(); ++a) {
         ArrayWork& array = Arrays[a];
-        int length = 0;
+        // Nothing kept: one emptied position, as the plain subset writes.
+        int length = array.Keep.empty() ? 0 : 1;
         for (size_t old = 0; old < array.Keep.size(); ++old)
             if (array.Keep[old]) length = NewNumber[old] + 1;
         NewArray& n = arrays[a];

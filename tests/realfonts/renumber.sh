@@ -14,7 +14,8 @@
 #     the other forms hold the same charstrings);
 #   - the PFA and PFB outputs decompile with t1disasm and bring no t1lint
 #     complaint that the original does not have;
-#   - the Subrs array has no gap, and every kept glyph with its subroutine
+#   - the Subrs array has no gap past the conventional entries 0 to 2, and
+#     every kept glyph with its subroutine
 #     calls expanded is the original's program but for the numbers that name
 #     subroutines; fontTools' pen draws each kept glyph as from the original
 #     (PFA and PFB; renumber_check.py check).

@@ -13,7 +13,7 @@ Commands:
   check ORIG LIST FORM:OUT...
                    each OUT (of FORM hex, pfb or clear) is ORIG subset to
                    the -n list LIST with its Subrs renumbered: the array
-                   has no gap; each kept glyph, with every subroutine call
+                   has no gap past entry 2; each kept glyph, with every subroutine call
                    expanded in place, is the same program as in ORIG, the
                    numbers that name subroutines aside; for the PFA and PFB
                    forms fontTools' pen draws each kept glyph as from ORIG.
@@ -263,11 +263,12 @@ def check_output(original, out_path, form, listed):
         return check_pens(original, out_path, form, listed + [".notdef"], missing_ok=True)
     out = t1check.Font(out_path)
     kept = [n for n, _ in out.charstrings]
-    # The Subrs: no gap, numbered from 0.
+    # The Subrs: no gap past the conventional entries 0 to 2 (which clear
+    # text leaves out when nothing reaches them).
     for count, entries in out.subr_arrays:
-        indices = sorted(i for i, _ in entries)
-        if len(out.subr_arrays) == 1 and indices != list(range(count)):
-            problems.append("Subrs array of %d with entries %s" % (count, indices[:20]))
+        missing = set(range(count)) - set(i for i, _ in entries)
+        if len(out.subr_arrays) == 1 and any(m >= 3 for m in missing):
+            problems.append("Subrs array of %d without the entries %s" % (count, sorted(missing)[:20]))
     if len(orig.subr_arrays) == 1 and len(out.subr_arrays) == 1:
         if out.subr_arrays[0][0] > orig.subr_arrays[0][0]:
             problems.append("Subrs array grew from %d to %d" % (orig.subr_arrays[0][0], out.subr_arrays[0][0]))

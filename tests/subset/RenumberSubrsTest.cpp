@@ -69,9 +69,11 @@ const std::vector<std::string> kConventional = {"3 0 callothersubr pop pop setcu
                                                 "0 1 callothersubr return", "0 2 callothersubr return", "return",
                                                 "1 3 callothersubr pop callsubr return"};
 
-// Subrs 0-3, and Subr 4 when a kept glyph calls it.
+// Subrs 0-3 (0 to 2 emptied positions, "", as nothing reaches them), and
+// Subr 4 when a kept glyph calls it.
 std::vector<std::string> Conventional(std::vector<std::string> more, bool subr4 = true) {
-    std::vector<std::string> all(kConventional.begin(), kConventional.begin() + (subr4 ? 5 : 4));
+    std::vector<std::string> all = {"", "", "", kConventional[3]};
+    if (subr4) all.push_back(kConventional[4]);
     all.insert(all.end(), more.begin(), more.end());
     return all;
 }
@@ -87,18 +89,23 @@ std::vector<RenumberCase> Cases() {
         f.AddSubr(30, Assemble("0 0 rmoveto 25 callsubr return"));
         f.AddGlyph(".notdef", Assemble("0 500 hsbw endchar"));
         f.AddGlyph("A", Assemble("#50 500 hsbw 12 callsubr 17 4 callsubr 0 0 rmoveto 33 1 3 callothersubr pop callsubr "
-                                 "30 callsubr 100 0 rlineto closepath endchar"));
+                                 "30 callsubr 1 callsubr 100 0 rlineto closepath endchar"));
         f.AddGlyph("B", Assemble("50 500 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar"));
         f.AddGlyph("C", Assemble("50 500 hsbw 1 callsubr 38 callsubr endchar"));
         cases.push_back({"calls, hint replacement, nesting",
                          f,
                          "/A/B/",
-                         {Conventional({"12 20 hstem return", "17 20 hstem return", "25 20 hstem return",
-                                        "0 0 rmoveto 7 callsubr return", "33 20 hstem return"})},
+                         {[] {
+                             std::vector<std::string> s =
+                                 Conventional({"12 20 hstem return", "17 20 hstem return", "25 20 hstem return",
+                                               "0 0 rmoveto 7 callsubr return", "33 20 hstem return"});
+                             s[1] = kConventional[1];   // flex, reached
+                             return s;
+                         }()},
                          {{"/.notdef", "0 500 hsbw endchar"},
                           {"/A",
                            "50 500 hsbw 5 callsubr 6 4 callsubr 0 0 rmoveto 9 1 3 callothersubr pop callsubr "
-                           "8 callsubr 100 0 rlineto closepath endchar"},
+                           "8 callsubr 1 callsubr 100 0 rlineto closepath endchar"},
                           {"/B", "50 500 hsbw 0 0 rmoveto 100 0 rlineto closepath endchar"}}});
     }
     {
@@ -174,8 +181,9 @@ TEST(RenumberSubrs, KeptEntriesAreNumberedWithoutGapsAndEveryReferenceFollows) {
                 EXPECT_NE(arrays[a].header.find("/Subrs " + std::to_string(want.size()) + " array"), std::string::npos)
                     << arrays[a].header;
                 for (size_t i = 0; i < want.size(); ++i) {
-                    // "": a position only the other array fills; in the
-                    // eexec forms it holds the body of position 3.
+                    // "": an emptied position (one that nothing reaches
+                    // in this array); in the eexec forms it holds the body
+                    // of position 3, in clear text it is left out.
                     if (want[i].empty()) {
                         if (IsClear(form)) {
                             EXPECT_EQ(p.subrs[a].count(static_cast<int>(i)), 0u);
