@@ -270,6 +270,33 @@ TEST(RenumberSubrs, AFontWhoseNumbersCannotBeTracedIsWrittenAsWithoutTheOption) 
     }
 }
 
+TEST(RenumberSubrs, TwoArraysThatDisagreeOnHandingOnAreNotRenumbered) {
+    // Subr 4 hands its caller's number on in the earlier array (Latin
+    // Modern's) but takes its own in the other (URW's): the number before
+    // "4 callsubr" is a subroutine number for one array only.
+    Font f;
+    AddConventional(f, 0);
+    std::vector<Bytes> standard = StandardSubrs();
+    for (int i = 0; i < 5; ++i) f.AddSubr(i, standard[static_cast<size_t>(i)], 1);
+    for (int i = 5; i < 12; ++i) {
+        f.AddSubr(i, Hints(i), 0);
+        f.AddSubr(i, Hints(i), 1);
+    }
+    f.AddGlyph(".notdef", Assemble("0 500 hsbw endchar"));
+    f.AddGlyph("A", Assemble("50 500 hsbw 8 4 callsubr endchar"));
+    for (Form form : kForms) {
+        SCOPED_TRACE(FormName(form));
+        Result plain = RunSubset(f, "/A/", form);
+        Result renumbered = RunSubset(f, "/A/", form, {"--renumber-subrs"});
+        EXPECT_EQ(renumbered.out, plain.out);
+        EXPECT_NE(renumbered.run.Err.find(
+                      "' not renumbered: glyph /A: calls entry 4, which hands on its caller's number in one Subrs "
+                      "array only\n"),
+                  std::string::npos)
+            << renumbered.run.Err;
+    }
+}
+
 TEST(RenumberSubrs, EncodingEntriesOfGlyphsNotKeptAreLeftOut) {
     Font f;
     f.standardEncoding = false;
