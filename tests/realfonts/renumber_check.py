@@ -28,6 +28,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import t1check  # noqa: E402
 
+# Only the programs are compared here, not the layout: the end of the
+# private part may also be "mark" and "currentfile closefile" on two lines
+# (AFDKO's tx writes it so).
+t1check.CLOSEFILE = re.compile(rb"[ \t]*mark\s+currentfile closefile(\r\n|\n|\r)")
+
 LISTABLE = re.compile(rb"^[!-.0-~]+$")
 MAX_EXPANDED = 200000
 
