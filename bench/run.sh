@@ -96,9 +96,12 @@ size_table() {
   fi
   mkdir -p "$dir"
   local list="/${glyphs//,//}/"
-  "$glyphcut" "-n$list" -o "$dir/plain.pfa" "$font" 2>/dev/null
-  "$glyphcut" --renumber-subrs "-n$list" -o "$dir/renumbered.pfa" "$font" 2>/dev/null
-  afdko tx -t1 -g "$glyphs" "$font" "$dir/tx.pfa" 2>/dev/null
+  if ! "$glyphcut" "-n$list" -o "$dir/plain.pfa" "$font" 2>/dev/null ||
+    ! "$glyphcut" --renumber-subrs "-n$list" -o "$dir/renumbered.pfa" "$font" 2>/dev/null ||
+    ! afdko tx -t1 -g "$glyphs" "$font" "$dir/tx.pfa" 2>/dev/null; then
+    echo "bench: a subset of $font failed: no size table" >&2
+    return 0
+  fi
   local plain renumbered tx
   plain=$(wc -c <"$dir/plain.pfa")
   renumbered=$(wc -c <"$dir/renumbered.pfa")
