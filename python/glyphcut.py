@@ -22,10 +22,12 @@ __all__ = ["GlyphcutError", "subset", "version", "FORMS"]
 
 FORMS = {"pfa": 0, "pfb": 1, "clear": 2, "pdf": 3}
 
-_PDF_NO_TRAILER = 2
-_SUBSET_TAG = 4
-_DROP_UNIQUEID = 8
-_LIST_GLYPHS = 16
+# Flags of glyphcut_options.
+_RENUMBER_SUBRS = 2
+_PDF_NO_TRAILER = 4
+_SUBSET_TAG = 8
+_DROP_UNIQUEID = 16
+_LIST_GLYPHS = 32
 
 
 class _Options(ctypes.Structure):
@@ -75,6 +77,12 @@ def _load():
             ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
             ctypes.POINTER(ctypes.c_void_p)]
         lib.glyphcut_subset.restype = ctypes.c_int
+        lib.glyphcut_subset_ex.argtypes = [
+            ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
+            ctypes.c_char_p, ctypes.c_int,
+            ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
+            ctypes.POINTER(ctypes.c_void_p)]
+        lib.glyphcut_subset_ex.restype = ctypes.c_int
         lib.glyphcut_options_init.argtypes = [ctypes.POINTER(_Options)]
         lib.glyphcut_options_init.restype = None
         lib.glyphcut_subset_opt.argtypes = [
@@ -119,11 +127,14 @@ def _list_text(value, what):
     return ",".join(items).encode("ascii")
 
 
-def subset(font, glyphs, form="pfa", *, pdf_trailer=True, subset_tag=False, drop_uniqueid=False,
+def subset(font, glyphs, form="pfa", renumber_subrs=False, *, pdf_trailer=True, subset_tag=False, drop_uniqueid=False,
            text=None, unicodes=None, codes=None, list_glyphs=False, report=False, name=None):
     """The font (bytes) cut down to the glyphs (names without the slash), or
     re-encoded whole where glyphs is None (and no text, unicodes or codes
     is given), in the form "pfa", "pfb", "clear" or "pdf" (--pdf).
+    renumber_subrs=True does what --renumber-subrs does: the kept Subrs
+    numbered without gaps, and the Encoding entries of glyphs not kept left
+    out.
 
     The keyword arguments are the long options of the same names:
     pdf_trailer=False is --pdf-trailer=none; subset_tag is True
@@ -153,7 +164,7 @@ def subset(font, glyphs, form="pfa", *, pdf_trailer=True, subset_tag=False, drop
     options.glyph_list = glyph_list
     if name is not None:
         options.name = name.encode("utf-8") if isinstance(name, str) else bytes(name)
-    flags = 0
+    flags = _RENUMBER_SUBRS if renumber_subrs else 0
     if not pdf_trailer:
         flags |= _PDF_NO_TRAILER
     if subset_tag:

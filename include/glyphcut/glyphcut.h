@@ -49,7 +49,8 @@ extern "C" {
 #define GLYPHCUT_PDF 3   /* the PDF FontFile program (--pdf): glyphcut_subset_opt only */
 
 /* Flags of glyphcut_subset_ex. */
-#define GLYPHCUT_VERBOSE 1 /* the messages of -v, as the command line prints them */
+#define GLYPHCUT_VERBOSE 1        /* the messages of -v, as the command line prints them */
+#define GLYPHCUT_RENUMBER_SUBRS 2 /* --renumber-subrs: the kept Subrs renumbered without gaps */
 
 /* The name messages give the font when the caller gives none. */
 #define GLYPHCUT_DEFAULT_NAME "<memory>"
@@ -74,24 +75,25 @@ GLYPHCUT_API int glyphcut_subset(const void* font, size_t font_len, const char* 
 
 /* glyphcut_subset with two additions: name (NULL for GLYPHCUT_DEFAULT_NAME)
  * is the file name messages give the font, as the command line names the
- * file it was given; flags is 0 or GLYPHCUT_VERBOSE. With GLYPHCUT_VERBOSE
+ * file it was given; flags is 0 or GLYPHCUT_VERBOSE and GLYPHCUT_RENUMBER_SUBRS
+ * (either or both: the options -v and --renumber-subrs). With GLYPHCUT_VERBOSE
  * the messages include the line "Totally N unused bytes in Subr arrays" the
  * command line prints after its "Totaly" line. */
 GLYPHCUT_API int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list, int form,
                                     const char* name, int flags, void** out, size_t* out_len, char** messages);
 
-/* Flags of glyphcut_options, beside GLYPHCUT_VERBOSE. */
-#define GLYPHCUT_PDF_NO_TRAILER 2 /* --pdf-trailer=none: no zeros and cleartomark, Length3 0 */
-#define GLYPHCUT_SUBSET_TAG 4     /* --subset-tag: FontName becomes TAG+FontName */
-#define GLYPHCUT_DROP_UNIQUEID 8  /* --drop-uniqueid: /UniqueID and /XUID taken out */
-#define GLYPHCUT_LIST_GLYPHS 16   /* --list-glyphs: the glyph listing instead of a font */
+/* Flags of glyphcut_options, beside GLYPHCUT_VERBOSE and GLYPHCUT_RENUMBER_SUBRS. */
+#define GLYPHCUT_PDF_NO_TRAILER 4 /* --pdf-trailer=none: no zeros and cleartomark, Length3 0 */
+#define GLYPHCUT_SUBSET_TAG 8     /* --subset-tag: FontName becomes TAG+FontName */
+#define GLYPHCUT_DROP_UNIQUEID 16 /* --drop-uniqueid: /UniqueID and /XUID taken out */
+#define GLYPHCUT_LIST_GLYPHS 32   /* --list-glyphs: the glyph listing instead of a font */
 
 /* Everything glyphcut_subset_opt takes beside the font; glyphcut_options_init
  * fills it with the defaults (the PFA form, no flags, every pointer NULL). */
 typedef struct glyphcut_options {
     size_t struct_size;     /* sizeof(glyphcut_options), set by glyphcut_options_init */
     int form;               /* GLYPHCUT_PFA, GLYPHCUT_PFB, GLYPHCUT_CLEAR or GLYPHCUT_PDF */
-    int flags;              /* GLYPHCUT_VERBOSE and the flags above, or 0 */
+    int flags;              /* GLYPHCUT_VERBOSE, GLYPHCUT_RENUMBER_SUBRS and the flags above, or 0 */
     const char* glyph_list; /* the text of -n ("/A/a/"); NULL: none */
     const char* name;       /* the font's file name in messages; NULL: GLYPHCUT_DEFAULT_NAME */
     const char* subset_tag; /* --subset-tag=TAG: six letters A-Z; NULL: derived (with GLYPHCUT_SUBSET_TAG) */

@@ -35,6 +35,7 @@ struct Options {
     std::optional<std::vector<std::string>> glyphs;
     Form form = Form::Pfa;
     bool verbose = false;                       // the messages of -v
+    bool renumberSubrs = false;                 // --renumber-subrs
     std::string name = GLYPHCUT_DEFAULT_NAME;   // the font's file name in messages
     // For PDF writers and document pipelines (the long options of the same
     // names; Form::Pdf is --pdf):
@@ -73,7 +74,8 @@ inline Result Subset(const void* font, std::size_t size, const Options& options 
     glyphcut_options o;
     glyphcut_options_init(&o);
     o.form = static_cast<int>(options.form);
-    o.flags = (options.verbose ? GLYPHCUT_VERBOSE : 0) | (options.pdfTrailer ? 0 : GLYPHCUT_PDF_NO_TRAILER) |
+    o.flags = (options.verbose ? GLYPHCUT_VERBOSE : 0) | (options.renumberSubrs ? GLYPHCUT_RENUMBER_SUBRS : 0) |
+              (options.pdfTrailer ? 0 : GLYPHCUT_PDF_NO_TRAILER) |
               (options.subsetTag ? GLYPHCUT_SUBSET_TAG : 0) | (options.dropUniqueId ? GLYPHCUT_DROP_UNIQUEID : 0) |
               (options.listGlyphs ? GLYPHCUT_LIST_GLYPHS : 0);
     o.glyph_list = options.glyphs ? list.c_str() : nullptr;

@@ -26,8 +26,8 @@ int Refuse(void** out, size_t* outLen, char** messages, const char* text) {
     return 1;
 }
 
-constexpr int KnownOptionFlags =
-    GLYPHCUT_VERBOSE | GLYPHCUT_PDF_NO_TRAILER | GLYPHCUT_SUBSET_TAG | GLYPHCUT_DROP_UNIQUEID | GLYPHCUT_LIST_GLYPHS;
+constexpr int KnownOptionFlags = GLYPHCUT_VERBOSE | GLYPHCUT_RENUMBER_SUBRS | GLYPHCUT_PDF_NO_TRAILER |
+                                 GLYPHCUT_SUBSET_TAG | GLYPHCUT_DROP_UNIQUEID | GLYPHCUT_LIST_GLYPHS;
 
 // The options' values as the command line takes them; the message of the
 // first bad one, or empty.
@@ -92,6 +92,7 @@ int glyphcut_subset_opt(const void* font, size_t font_len, const glyphcut_option
         request.Binary = options->form == GLYPHCUT_PFB;
         request.Clear = options->form == GLYPHCUT_CLEAR;
         request.Verbose = (options->flags & GLYPHCUT_VERBOSE) != 0;
+        request.RenumberSubrs = (options->flags & GLYPHCUT_RENUMBER_SUBRS) != 0;
         request.Name = options->name != nullptr ? options->name : GLYPHCUT_DEFAULT_NAME;
         request.Pdf = &pdf;
         request.Report = report != nullptr;
@@ -110,7 +111,7 @@ int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list
                        void** out, size_t* out_len, char** messages) {
     if (messages != nullptr) *messages = nullptr;
     if (out == nullptr || out_len == nullptr || (font == nullptr && font_len != 0) ||
-        (form != GLYPHCUT_PFA && form != GLYPHCUT_PFB && form != GLYPHCUT_CLEAR) || (flags & ~GLYPHCUT_VERBOSE) != 0) {
+        (form != GLYPHCUT_PFA && form != GLYPHCUT_PFB && form != GLYPHCUT_CLEAR) || (flags & ~(GLYPHCUT_VERBOSE | GLYPHCUT_RENUMBER_SUBRS)) != 0) {
         return Refuse(out, out_len, messages, "? Glyphcut: Invalid argument to glyphcut_subset\n");
     }
     *out = nullptr;
@@ -122,6 +123,7 @@ int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list
     request.Binary = form == GLYPHCUT_PFB;
     request.Clear = form == GLYPHCUT_CLEAR;
     request.Verbose = (flags & GLYPHCUT_VERBOSE) != 0;
+    request.RenumberSubrs = (flags & GLYPHCUT_RENUMBER_SUBRS) != 0;
     request.Name = name != nullptr ? name : GLYPHCUT_DEFAULT_NAME;
     try {
         MemoryRunResult result = RunInMemory(request);

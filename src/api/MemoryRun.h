@@ -14,6 +14,7 @@ struct MemoryRunRequest {
     bool Binary = false;               // -b
     bool Clear = false;                // -x0
     bool Verbose = false;              // -v
+    bool RenumberSubrs = false;        // --renumber-subrs
     const char* Name = "";             // the font's file name in messages
     const PdfOptions* Pdf = nullptr;   // --pdf, --subset-tag, ...; null: none
     bool Report = false;               // --report: the document into the result

@@ -83,6 +83,7 @@ int RunFontNameListing(Run& run, const char* attached, int next, int argc, char*
 // Ends the run with a text on standard output, after whatever the run
 // wrote there, and exit status 0.
 int EndWithText(Run& run, void (*print)(Run&, FILE*)) {
+    WriteReport(run);
     DrainOutStream(run.Streams.StdoutStream());
     print(run, stdout);
     run.Streams.CloseAllOutStreams();
@@ -103,6 +104,11 @@ struct LongOption {
 const LongOption LongOptions[] = {
     {"help", false, [](Run& run, const char*) { return EndWithText(run, PrintUsage); }},
     {"version", false, [](Run& run, const char*) { return EndWithText(run, PrintVersion); }},
+    {"renumber-subrs", false,
+     [](Run& run, const char*) {
+         run.Opt.RenumberSubrs = true;
+         return -1;
+     }},
 };
 
 int RunLongOption(Run& run, const char* arg) {
@@ -113,7 +119,6 @@ int RunLongOption(Run& run, const char* arg) {
     for (const LongOption& option : LongOptions) {
         if (std::strlen(option.Name) != length || std::strncmp(option.Name, name, length) != 0) continue;
         if (equals != nullptr && !option.TakesValue) break;
-        WriteReport(run);
         return option.Act(run, equals != nullptr ? equals + 1 : nullptr);
     }
     run.Diag.Fatal("? Glyphcut: Unknown option '%s'\n", arg);

@@ -38,8 +38,9 @@
 //                         emptied: of those, the ones given an empty body;
 //                         bytes: the charstring bytes of the Subrs entries
 //                         written)
-//   "renumbered"  -       the place of the Subrs renumbering's figures
-//                         (--renumber-subrs); null until it fills it
+//   "renumbered"  boolean with --renumber-subrs: whether the kept Subrs
+//                         were renumbered (the reason why not is among the
+//                         warnings); null without it
 //   "charSet"     string  the PDF CharSet of the kept glyphs: each name in PDF
 //                         name syntax after its "/", in the order of "kept",
 //                         .notdef left out

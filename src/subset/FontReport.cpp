@@ -162,8 +162,10 @@ void WriteRecord(JsonWriter& w, const FontRecord& r) {
         }
         w.EndArray();
     });
-    // The Subrs renumbering (--renumber-subrs) puts its figures here.
-    w.Key("renumbered").Null();
+    // --renumber-subrs: whether the kept Subrs were renumbered (the reason
+    // why not is among the warnings).
+    w.Key("renumbered");
+    Optional(w, r.Renumbered, [&](bool v) { w.Bool(v); });
     w.Key("charSet");
     if (r.HasGlyphs) {
         w.String(PdfCharSet(r.Kept));

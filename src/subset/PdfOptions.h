@@ -68,6 +68,7 @@ struct FontRecord {
     std::vector<int> MissingCodes;
     std::vector<std::pair<char32_t, std::string>> Characters;   // --text and --unicodes: value and glyph
     std::optional<std::vector<SubrsFigures>> Subrs;
+    std::optional<bool> Renumbered;   // --renumber-subrs: whether the Subrs were renumbered
     std::vector<GlyphMetrics> Widths;
     std::optional<FontFacts> Facts;
     std::optional<std::vector<ListedGlyph>> Listing;

@@ -15,6 +15,7 @@
 #include "subset/FontLoader.h"
 #include "subset/FontReport.h"
 #include "subset/Selection.h"
+#include "subset/SubrRenumbering.h"
 #include "subset/SubsetWriter.h"
 #include "subset/Run.h"
 #include "subset/WholeFont.h"
@@ -182,6 +183,8 @@ void SubsetFontWith(Run& run, const char* glyphList, FontRecord* record) {
 
     std::vector<SubrsFigures> subrs = DeclaredSubrs(F);
     SelectGlyphs(run, F, list.c_str());
+    SubsetOutcome outcome;
+    if (run.Opt.RenumberSubrs) RenumberKeptSubrs(F, run.FontInputName, outcome);
     CompactSubrs(run, F);
     bool eexecForm = options.Pdf || run.Opt.EexecOutput != 0;
     CompleteSubrsFigures(F, eexecForm, subrs);
@@ -226,6 +229,7 @@ void SubsetFontWith(Run& run, const char* glyphList, FontRecord* record) {
         record->MissingCodes = choice.MissingCodes;
         record->Characters = choice.ByUnicode;
         record->Subrs = subrs;
+        if (run.Opt.RenumberSubrs) record->Renumbered = outcome.SubrsRenumbered;
         record->Facts = facts;
     }
 

@@ -424,10 +424,24 @@ TEST(Report, SubrsFiguresAndMembersAlwaysPresent) {
               "\"encoding\", \"glyphList\", \"warnings\", \"status\"]");
 }
 
+TEST(Report, SaysWhetherTheSubrsWereRenumbered) {
+    REQUIRE_PYTHON();
+    Outcome asked =
+        Glyphcut(WritePfa(PipelineFont()), {"--report=r.json", "--renumber-subrs", "-n/c/", "-o", "out", "f.pfa"});
+    ASSERT_EQ(asked.run.Status, 0) << asked.run.Describe();
+    EXPECT_EQ(Query(asked.report, "[d[0]['renumbered'], d[0]['subrs'][0]['kept']]"), "[true, 5]");
+    Outcome plain = Glyphcut(WritePfa(PipelineFont()), {"--report=r.json", "-n/c/", "-o", "out", "f.pfa"});
+    EXPECT_EQ(Query(plain.report, "[d[0]['renumbered'], d[0]['subrs'][0]['kept']]"), "[null, 7]");
+}
+
 TEST(Report, DoesNotChangeTheFontWritten) {
     Bytes font = WritePfb(PipelineFont());
-    for (const std::vector<std::string>& form : std::vector<std::vector<std::string>>{
-             {"-n/A/", "-o", "out"}, {"-n/A/", "-b", "out"}, {"-x0", "-n/A/", "-o", "out"}, {"-o", "out"}}) {
+    for (const std::vector<std::string>& form :
+         std::vector<std::vector<std::string>>{{"-n/A/", "-o", "out"},
+                                               {"-n/A/", "-b", "out"},
+                                               {"-x0", "-n/A/", "-o", "out"},
+                                               {"-o", "out"},
+                                               {"--renumber-subrs", "-n/A/c/", "-o", "out"}}) {
         std::vector<std::string> plain = form, reported = form;
         plain.push_back("f.pfb");
         reported.insert(reported.begin(), "--report=r.json");
