@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FontBuilder.h"
@@ -189,6 +190,32 @@ TEST(PdfApi, CppOptions) {
     EXPECT_TRUE(r.font == cli.font);
     EXPECT_EQ(r.report, cli.report);
     EXPECT_NE(r.report.find("\"subsetName\": \"QWERTY+Fixture\""), std::string::npos);
+}
+
+// Calls from several threads at once give what one call gives: the tap
+// that copies a font's messages into its report belongs to its call.
+TEST(PdfApi, ParallelCallsAgree) {
+    std::string font = FixtureFont();
+    glyphcut_options o;
+    glyphcut_options_init(&o);
+    o.form = GLYPHCUT_PDF;
+    o.text = "AB\xE4\xB8\xAD";   // one character the font lacks, for a warning
+    Call one = CallOpt(font, o);
+    ASSERT_EQ(one.status, 0) << one.messages;
+    ASSERT_NE(one.report.find("\"Not in font '<memory>': U+4E2D\""), std::string::npos) << one.report;
+    std::vector<Call> calls(8);
+    std::vector<std::thread> threads;
+    for (Call& c : calls) {
+        threads.emplace_back([&c, &font, &o] {
+            for (int k = 0; k < 10; ++k) c = CallOpt(font, o);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Call& c : calls) {
+        EXPECT_TRUE(c.font == one.font);
+        EXPECT_EQ(c.messages, one.messages);
+        EXPECT_EQ(c.report, one.report);
+    }
 }
 
 }   // namespace
