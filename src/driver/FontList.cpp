@@ -140,12 +140,7 @@ void RunFontList(const char* name) {
         GlyphList = line.substr(slash);
         GlyphListSet = true;
         std::string fileName = fontName;
-        for (FontMapEntry* e = FontMap; e != nullptr; e = e->Next) {
-            if (fontName == e->FontName) {
-                fileName = e->FileName;
-                break;
-            }
-        }
+        if (const char* mapped = FontMap.ByName.Find(fontName)) fileName = mapped;
         FoundFont found;
         FindFontFile(fontName, fileName, found);
         if (FontInput == nullptr) {
@@ -213,10 +208,11 @@ void LoadFontMap(const char* name) {
             fileName = takeRun(false);
         }
         FontMapEntry* entry = static_cast<FontMapEntry*>(fAlloc(sizeof(FontMapEntry)));
-        entry->Next = FontMap;
+        entry->Next = FontMap.Newest;
         entry->FontName = fStrDup(fontName.c_str());
         entry->FileName = fStrDup(fileName.c_str());
-        FontMap = entry;
+        FontMap.Newest = entry;
+        FontMap.ByName.Add(entry->FontName, entry->FileName);
     }
     CloseInStream(map);
 }

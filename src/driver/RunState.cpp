@@ -18,7 +18,7 @@ std::string UndefinedFontListName;
 bool UndefinedFontListNamed = false;
 OutStream* UndefinedFontList = nullptr;
 
-FontMapEntry* FontMap = nullptr;
+FontMapList FontMap;
 
 long ProcessedCount = 0;
 int RunStatus = 0;
@@ -39,7 +39,8 @@ void ResetRunState() {
     UndefinedFontListName.clear();
     UndefinedFontListNamed = false;
     UndefinedFontList = nullptr;
-    FontMap = nullptr;
+    FontMap.Newest = nullptr;
+    FontMap.ByName.Clear();
     ProcessedCount = 0;
     RunStatus = 0;
     UnusedSubrBytes = 0;

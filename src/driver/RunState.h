@@ -6,12 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/FontMapIndex.h"
 #include "io/Stream.h"
 
 struct FontMapEntry {
     FontMapEntry* Next;
     char* FontName;
     char* FileName;
+};
+
+// The font map: its entries from the newest to the oldest, and their index
+// by font name, through which every lookup goes.
+struct FontMapList {
+    FontMapEntry* Newest = nullptr;
+    FontMapIndex ByName;
 };
 
 extern int16_t Verbose;
@@ -32,7 +40,7 @@ extern std::string UndefinedFontListName;
 extern bool UndefinedFontListNamed;
 extern OutStream* UndefinedFontList;   // opened on first need
 
-extern FontMapEntry* FontMap;
+extern FontMapList FontMap;
 
 extern long ProcessedCount;
 // 0 while every font of the run went well; 1 once one did not (a font cut
