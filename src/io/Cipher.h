@@ -37,10 +37,12 @@ inline uint8_t EncryptStep(int p, uint16_t& key) {
 // the next key, so the loop is serial; the key stays in 32 bits inside it.
 inline void EncryptBlock(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key) {
     uint32_t k = key;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = (in[i] ^ (k >> 8)) & 0xFF;
+    const unsigned char* end = in + n;
+#pragma GCC unroll 8
+    for (; in != end; ++in, ++out) {
+        uint32_t c = static_cast<uint8_t>(*in ^ static_cast<uint8_t>(k >> 8));
+        *out = static_cast<unsigned char>(c);
         k = CipherKeyAfter(c, k);
-        out[i] = static_cast<unsigned char>(c);
     }
     key = static_cast<uint16_t>(k);
 }
