@@ -182,15 +182,12 @@ void SubsetOutput::EmitEntry(const char* head, size_t headLength, int length, co
     } else {
         *p++ = '\n';
         *p++ = '<';
-        int column = 2;
-        for (size_t i = 0; i < body; ++i) {
-            std::memcpy(p, HexPairs.Pairs[data[i]], 2);
-            p += 2;
-            if (column > 70) {
-                *p++ = '\n';
-                column = 0;
-            }
-            column += 2;
+        for (size_t i = 0; i < body;) {
+            size_t line = body - i < 36 ? body - i : 36;
+            for (size_t k = 0; k < line; ++k) std::memcpy(p + 2 * k, HexPairs.Pairs[data[i + k]], 2);
+            p += 2 * line;
+            i += line;
+            if (line == 36) *p++ = '\n';
         }
         *p++ = '>';
         *p++ = ' ';
