@@ -25,17 +25,6 @@ inline uint32_t EncryptToHex(const unsigned char* p, unsigned char* dst, int cou
     return key;
 }
 
-// One whole line: 32 bytes, 64 digits. A fixed count lets the loop unroll.
-inline uint32_t EncryptLineToHex(const unsigned char* p, unsigned char* dst, uint32_t key) {
-#pragma GCC unroll 32
-    for (int k = 0; k < 32; ++k) {
-        uint32_t c = (p[k] ^ (key >> 8)) & 0xFF;
-        key = CipherKeyAfter(c, key);
-        std::memcpy(dst + 2 * k, HexPairs.Pairs[c], 2);
-    }
-    return key;
-}
-
 // Eight lines of 64 zeros: the trailer of every encrypted section.
 struct ZeroLineTable {
     char Text[8 * 65];
@@ -106,7 +95,7 @@ void FontWriter::EmitHexRun(const unsigned char* p, int n) {
             unsigned char* dst = OutRoom(out, static_cast<size_t>(lines) * 65);
             for (int line = 0; line < lines; ++line) {
                 *dst++ = '\n';
-                key = EncryptLineToHex(p, dst, key);
+                key = EncryptToHex(p, dst, 32, key);
                 dst += 64;
                 p += 32;
             }
