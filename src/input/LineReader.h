@@ -9,6 +9,8 @@
 #include "input/ByteSource.h"
 #include "io/Cipher.h"
 
+class Diagnostics;
+
 constexpr int LineLimit = 4096;   // plain bytes of one line read
 
 // The most text kept from after the input's own "cleartomark".
@@ -25,7 +27,9 @@ bool IsEexecEndLine(const unsigned char* line, int length);
 class LineReader {
   public:
     // in is already in the mode its first byte calls for (ReopenFontFile).
-    explicit LineReader(InStream* in);
+    // Messages go to diag and name the font fontInputName; a font cut short
+    // sets runStatus to 1.
+    LineReader(InStream* in, Diagnostics& diag, const std::string& fontInputName, int& runStatus);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -50,6 +54,9 @@ class LineReader {
     void ReportUnexpectedEnd();
 
     FontSource Source;
+    Diagnostics& Diag;
+    const std::string& FontInputName;
+    int& RunStatus;
     unsigned char* LineBuffer;   // the line last read, then a zero byte
     int LineLength = 0;
     bool Decrypting = false;

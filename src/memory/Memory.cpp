@@ -5,10 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/RunState.h"
 #include "io/Diagnostics.h"
-
-Arena RunArena;
 
 void* Arena::HeapAllocate(size_t size) {
     if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) return nullptr;
@@ -21,7 +18,7 @@ void* Arena::HeapAllocate(size_t size) {
 
 void* Arena::fAlloc(size_t size) {
     void* p = HeapAllocate(size);
-    if (p == nullptr) Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
+    if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
     PlainBlocks.push_back(p);
     return p;
 }
@@ -35,14 +32,14 @@ char* Arena::fStrDup(const char* s) {
 
 void* Arena::fAllocNamed(size_t size, const char* name) {
     void* p = HeapAllocate(size);
-    if (p == nullptr) Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+    if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     if (TrackSlotsUsed >= TrackBlockSlots) {
         // Registration blocks are released by fAllFree, so they are not kept
         // among the plain blocks.
         void* block = HeapAllocate(sizeof(TrackBlock));
         if (block == nullptr) {
             std::free(p);
-            Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", sizeof(TrackBlock));
+            Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", sizeof(TrackBlock));
         }
         TrackBlock* b = static_cast<TrackBlock*>(block);
         b->Next = TrackChain;
@@ -53,7 +50,9 @@ void* Arena::fAllocNamed(size_t size, const char* name) {
     return p;
 }
 
-void Arena::fAllFree() {
+void Arena::fAllFree() { FreeTracked(Verbose != 0); }
+
+void Arena::FreeTracked(bool report) {
     int32_t freed = 0;
     while (TrackChain != nullptr) {
         TrackBlock* next = TrackChain->Next;
@@ -66,7 +65,7 @@ void Arena::fAllFree() {
         TrackSlotsUsed = TrackBlockSlots;
         TrackChain = next;
     }
-    if (Verbose) Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
+    if (report) Diag.Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
 }
 
 // Gives back a tracked block before fAllFree (the table of a Subrs array
@@ -99,10 +98,7 @@ void Arena::fFreePlain(void* p) {
 }
 
 void Arena::ResetMemory() {
-    int16_t verbose = Verbose;
-    Verbose = 0;
-    fAllFree();
-    Verbose = verbose;
+    FreeTracked(false);
     for (void* p : PlainBlocks) std::free(p);
     PlainBlocks.clear();
     PlainBlocks.shrink_to_fit();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class Diagnostics;
+
 constexpr int TrackBlockSlots = 128;
 
 struct TrackBlock {
@@ -16,9 +18,11 @@ struct TrackBlock {
 };
 
 // The allocations of a run: the plain blocks and the chain of tracked ones.
+// A failed allocation ends the run through diag; fAllFree reports the
+// blocks it frees while verbose is nonzero.
 class Arena {
   public:
-    Arena() = default;
+    Arena(Diagnostics& diag, const int16_t& verbose) : Diag(diag), Verbose(verbose) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();   // gives back every block, quietly
@@ -44,6 +48,10 @@ class Arena {
 
   private:
     void* HeapAllocate(size_t size);
+    void FreeTracked(bool report);
+
+    Diagnostics& Diag;
+    const int16_t& Verbose;
 
     long AllocationsMade = 0;
     // Plain allocations live to the end of the run; they are remembered only
@@ -51,16 +59,3 @@ class Arena {
     // runs.
     std::vector<void*> PlainBlocks;
 };
-
-// The arena of the run. (It belongs to the run; until the run is an object
-// of its own it lives here, and the functions below use it.)
-extern Arena RunArena;
-
-inline void* fAlloc(size_t size) { return RunArena.fAlloc(size); }
-inline char* fStrDup(const char* s) { return RunArena.fStrDup(s); }
-inline void* fAllocNamed(size_t size, const char* name) { return RunArena.fAllocNamed(size, name); }
-inline void fAllFree() { RunArena.fAllFree(); }
-// Used between runs in one process (tests, fuzzing).
-inline void ResetMemory() { RunArena.ResetMemory(); }
-inline void fFreePlain(void* p) { RunArena.fFreePlain(p); }
-inline void fFreeNamed(void* p) { RunArena.fFreeNamed(p); }
