@@ -23,6 +23,10 @@ import sys
 import time
 
 GLYPHS = "/A/B/C/a/b/c/d/e/f/g/"  # ten glyphs; .notdef comes along
+# The glyphs of list lines: 20 to 60 of these per font, as documents use them.
+LIST_NAMES = ([chr(c) for c in range(ord("A"), ord("Z") + 1)]
+              + [chr(c) for c in range(ord("a"), ord("z") + 1)]
+              + "zero one two three four five six seven eight nine".split())
 LMODERN = "/usr/share/texmf/fonts/type1/public/lm"
 URW = "/usr/share/fonts/X11/Type1"
 REFERENCE = "lmvtko10.pfb"  # the reference font of the whole-font targets
@@ -153,6 +157,40 @@ def grouped(n):
     return "{:,}".format(n)
 
 
+def list_glyphs(k):
+    """The glyph list of the k-th font of a list: 20 to 60 names, a
+    different count and start for each font, the same from run to run."""
+    count = 20 + (k * 17) % 41
+    start = (k * 7) % len(LIST_NAMES)
+    names = [LIST_NAMES[(start + i) % len(LIST_NAMES)] for i in range(count)]
+    return "/" + "/".join(names) + "/"
+
+
+def package_cases(case, gc, out, size, stem, lm_fonts, urw_fonts, lmodern, urw, apirun):
+    """The runs over many fonts in one process beyond the lmodern list: a
+    list of every font of both packages, and the lmodern fonts through the
+    library's API (bench/apirun.c), each against cat of the same files."""
+    fonts = lm_fonts + urw_fonts
+    if lm_fonts and urw_fonts:
+        path = out("list-all.txt")
+        with open(path, "w") as fh:
+            fh.writelines("%s%s\n" % (stem(f), list_glyphs(k)) for k, f in enumerate(fonts))
+        case("list-all", "list run, one process", "%d fonts of both packages" % len(fonts),
+             sum(size(f) for f in fonts), size(max(fonts, key=size)),
+             Cmd([gc, "-I%s;%s" % (lmodern, urw), "-o", out("list-all.ps"), "-f", path]), "", None,
+             Cmd(["cat"] + fonts, stdout=out("c.out")))
+    if apirun and lm_fonts:
+        path = out("api-list.txt")
+        with open(path, "w") as fh:
+            fh.writelines("%s\t%s\n" % (f, list_glyphs(k)) for k, f in enumerate(lm_fonts))
+        case("api", "library API, one process", "%d lmodern fonts" % len(lm_fonts),
+             sum(size(f) for f in lm_fonts), size(max(lm_fonts, key=size)),
+             Cmd([apirun, path], stdout=out("api.ps")), "", None,
+             Cmd(["cat"] + lm_fonts, stdout=out("c.out")))
+    elif lm_fonts:
+        note("bench: no bench/apirun built: the run through the library API is skipped")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--glyphcut", required=True)
@@ -165,6 +203,7 @@ def main():
                     help="keep the callgrind profiles and callgrind_annotate reports in DIR")
     ap.add_argument("--lmodern", default=LMODERN)
     ap.add_argument("--urw", default=URW)
+    ap.add_argument("--apirun", help="the compiled bench/apirun.c (the run through the library)")
     args = ap.parse_args()
 
     global RUNONE
@@ -228,11 +267,11 @@ def main():
         pfa[f] = out(stem(f) + ".pfa")
         subprocess.run([gc, "-o", pfa[f], f], check=True, stderr=subprocess.DEVNULL)
 
-    # List files: a line per lmodern font with the ten glyphs; the first 10
+    # List files: a line per lmodern font with 20 to 60 glyphs; the first 10
     # lines; all lines three times over.
     lists = {}
     if lm_fonts:
-        lines = ["%s%s\n" % (stem(f), GLYPHS) for f in lm_fonts]
+        lines = ["%s%s\n" % (stem(f), list_glyphs(k)) for k, f in enumerate(lm_fonts)]
         for fonts, body in ((lm_fonts[:10], lines[:10]), (lm_fonts, lines),
                             (lm_fonts * 3, lines * 3)):
             path = out("list%d.txt" % len(body))
@@ -245,10 +284,10 @@ def main():
 
     cases = []
 
-    def case(key, title, label, nbytes, font_bytes, ours, peer_name, peer, cat):
+    def case(key, title, label, nbytes, font_bytes, ours, peer_name, peer, cat, path=""):
         cases.append(dict(key=key, title=title, label=label, bytes=nbytes,
                           font_bytes=font_bytes, ours=ours, peer_name=peer_name,
-                          peer=peer, cat=cat))
+                          peer=peer, cat=cat, path=os.path.abspath(path) if path else ""))
 
     for f in whole:
         case("pfb2pfa", "PFB→PFA whole font", os.path.basename(f), size(f), size(f),
@@ -264,12 +303,15 @@ def main():
     for f in subset_fonts:
         case("subset", "subset to 10 glyphs", os.path.basename(f), size(f), size(f),
              Cmd([gc, "-n" + GLYPHS, "-o", out("o.pfa"), f]), "", None,
-             Cmd(["cat", f], stdout=out("c.out")))
+             Cmd(["cat", f], stdout=out("c.out")), path=f)
     n_lm = len(lm_fonts)
     if lm_fonts:
         case("list", "list run, one process", "%d lmodern fonts" % n_lm, lists[n_lm][1],
              size(max(lm_fonts, key=size)), gc_list(n_lm), "", None,
              Cmd(["cat"] + lm_fonts, stdout=out("c.out")))
+
+    package_cases(case, gc, out, size, stem, lm_fonts, urw_fonts, args.lmodern, args.urw,
+                  args.apirun and os.path.abspath(args.apirun))
 
     # Process start alone: the usage screen reads no font (and exits 1).
     start_gc = Cmd([gc, "-v"], status=256)
@@ -352,10 +394,13 @@ def main():
             if ok is not None:
                 targets.append(("%s %s: wall time no slower than %s" % (c["title"], c["label"],
                                 c["peer_name"]), "%.2f×" % to_peer[0], ok))
+        elif c["key"] == "list-all":
+            target, ok = "—", None
         else:
-            target = "≤ 3× cat"
-            ok = to_cat[0] <= 3.0
-            targets.append(("%s %s: wall time within 3× cat" % (c["title"], c["label"]),
+            limit = 2.0 if c["key"] == "api" else 3.0
+            target = "≤ %g× cat" % limit
+            ok = to_cat[0] <= limit
+            targets.append(("%s %s: wall time within %g× cat" % (c["title"], c["label"], limit),
                             "%.2f×" % to_cat[0], ok))
         if c["peer"]:
             peer = "%s %s" % (c["peer_name"], fmt_ms(c["s_peer"]))
@@ -384,16 +429,19 @@ def main():
             ours = c["ir_ours"] / n
             peer = c["ir_peer"] / n if c["peer"] else None
             if c["key"] in ("pfb2pfa", "pfa2pfb"):
-                target = "< %s" % c["peer_name"]
-                ok = None if peer is None else ours < peer
+                target = "≤ 0.4× %s" % c["peer_name"]
+                ok = None if peer is None else ours <= 0.4 * peer
                 if ok is not None:
-                    targets.append(("%s %s: fewer instructions per byte than %s"
+                    targets.append(("%s %s: at most 0.4× the instructions per byte of %s"
                                     % (c["title"], c["label"], c["peer_name"]),
-                                    "%.1f vs %.1f" % (ours, peer), ok))
+                                    "%.1f vs %.1f (%.2f×)" % (ours, peer, ours / peer), ok))
             elif c["key"] == "subset":
-                target, ok = "≤ 30", ours <= 30
-                targets.append(("%s %s: at most 30 instructions per byte"
-                                % (c["title"], c["label"]), "%.1f" % ours, ok))
+                # The largest fonts of fonts-urw-base35 at most 15, the
+                # lmodern font (a long Subrs array, written whole) at most 20.
+                limit = 20 if os.path.dirname(c["path"]) == os.path.abspath(args.lmodern) else 15
+                target, ok = "≤ %d" % limit, ours <= limit
+                targets.append(("%s %s: at most %d instructions per byte"
+                                % (c["title"], c["label"], limit), "%.1f" % ours, ok))
             else:
                 target, ok = "—", None
             rows.append([c["title"], c["label"], grouped(c["ir_ours"]), "%.1f" % ours,
@@ -414,15 +462,20 @@ def main():
         above = c["s_ours"].rss_med() - start_rss
         limit = 3 * c["font_bytes"] / 1024
         ok = above <= limit
-        targets.append(("%s %s: peak memory above start-up ≤ 3× the largest font"
-                        % (c["title"], c["label"]), "%d of %d KiB" % (above, limit), ok))
+        if c["key"] == "api":
+            # Another program: its start-up is not glyphcut's, and it holds
+            # each font it reads in memory.
+            ok = None
+        else:
+            targets.append(("%s %s: peak memory above start-up ≤ 3× the largest font"
+                            % (c["title"], c["label"]), "%d of %d KiB" % (above, limit), ok))
         heap = "—"
         if heap_start is not None:
             heap = "%.0f (%+.0f)" % (c["heap"] / 1024, (c["heap"] - heap_start) / 1024)
         rows.append([c["title"], c["label"], "%d" % c["s_ours"].rss_med(), "%d" % above, heap,
                      "%d (3 × %s B)" % (limit, grouped(c["font_bytes"])),
                      ("%s %d" % (c["peer_name"], c["s_peer"].rss_med())) if c["peer"] else "—",
-                     "%d" % c["s_cat"].rss_med(), verdict(ok)])
+                     "%d" % c["s_cat"].rss_med(), "—" if ok is None else verdict(ok)])
     print(table(["path", "input", "glyphcut maxrss", "above start-up",
                  "glyphcut heap (above start-up)", "limit", "peer maxrss", "cat maxrss", ""],
                 rows))
@@ -431,7 +484,7 @@ def main():
     if flat:
         big = max(lm_fonts, key=size)
         limit = 3 * size(big) / 1024
-        print("List runs of growing length, ten glyphs per font: the first 10 lmodern fonts, "
+        print("List runs of growing length, 20 to 60 glyphs per font: the first 10 lmodern fonts, "
               "all %d, and all %d three times over (%d lines). Memory must not grow with the "
               "list: the %d- and %d-line lists hold the same fonts." % (n_lm, n_lm, 3 * n_lm,
                                                                        n_lm, 3 * n_lm))

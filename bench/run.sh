@@ -4,8 +4,9 @@
 #
 #   bench/run.sh [--runs N] [--no-callgrind] [--profile DIR] [--keep DIR]
 #
-# GLYPHCUT=/path/to/glyphcut uses that binary; otherwise the tool is built
-# in Release mode into build-bench/ of this checkout (incrementally).
+# GLYPHCUT=/path/to/glyphcut uses that binary; otherwise the tool and the
+# shared library are built in Release mode into build-bench/ of this
+# checkout (incrementally).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
     --no-callgrind) passthru+=(--no-callgrind); shift ;;
     --profile) passthru+=(--profile "$(mkdir -p "$2" && cd "$2" && pwd)"); shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -75,6 +76,21 @@ fi
 # own few pages stay below any command it measures.
 "$cc" -O2 -static -o "$work/runone" "$top/bench/runone.c" 2>/dev/null ||
   "$cc" -O2 -o "$work/runone" "$top/bench/runone.c"
+
+# The in-process run through the library: bench/apirun.c linked with the
+# shared library of the same build (GLYPHCUT_LIBDIR names the folder of
+# another libglyphcut.so; without either the run is skipped).
+libdir=${GLYPHCUT_LIBDIR:-}
+if [ -z "$libdir" ] && [ -z "${GLYPHCUT:-}" ]; then
+  cmake --build "$build" -j2 --target glyphcut_shared >&2
+  libdir=$build
+fi
+if [ -n "$libdir" ] && "$cc" -O2 -I"$top/include" -o "$work/apirun" "$top/bench/apirun.c" \
+     -L"$libdir" -lglyphcut -Wl,-rpath,"$(cd "$libdir" && pwd)" >&2; then
+  passthru+=(--apirun "$work/apirun")
+else
+  echo "bench: no libglyphcut to link bench/apirun.c with: the run through the library is skipped" >&2
+fi
 
 python3 "$top/bench/bench.py" --glyphcut "$glyphcut" --work "$work" --runone "$work/runone" \
   --runs "$runs" \

@@ -144,12 +144,7 @@ void RunFontList(Run& run, const char* name) {
         run.Opt.GlyphList = line.substr(slash);
         run.Opt.GlyphListSet = true;
         std::string fileName = fontName;
-        for (FontMapEntry* e = run.FontMap; e != nullptr; e = e->Next) {
-            if (fontName == e->FontName) {
-                fileName = e->FileName;
-                break;
-            }
-        }
+        if (const char* mapped = run.FontMapByName.Find(fontName)) fileName = mapped;
         FoundFont found;
         FindFontFile(run, fontName, fileName, found);
         if (run.FontInput == nullptr) {
@@ -220,6 +215,7 @@ void LoadFontMap(Run& run, const char* name) {
         entry->FontName = run.RunArena.fStrDup(fontName.c_str());
         entry->FileName = run.RunArena.fStrDup(fileName.c_str());
         run.FontMap = entry;
+        run.FontMapByName.Add(entry->FontName, entry->FileName);
     }
     run.Streams.CloseInStream(map);
 }

@@ -4,6 +4,7 @@
 // their step from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint16_t EexecStartKey = 55665;
@@ -29,4 +30,19 @@ inline uint8_t EncryptStep(int p, uint16_t& key) {
     uint8_t c = static_cast<uint8_t>((p ^ (key >> 8)) & 0xFF);
     key = static_cast<uint16_t>((c + key) * 52845u + 22719u);
     return c;
+}
+
+// Encrypts n plain bytes from in to out (which may be in itself) and moves
+// the key past them: the block form of EncryptStep. Each cipher byte feeds
+// the next key, so the loop is serial; the key stays in 32 bits inside it.
+inline void EncryptBlock(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key) {
+    uint32_t k = key;
+    const unsigned char* end = in + n;
+#pragma GCC unroll 8
+    for (; in != end; ++in, ++out) {
+        uint32_t c = static_cast<uint8_t>(*in ^ static_cast<uint8_t>(k >> 8));
+        *out = static_cast<unsigned char>(c);
+        k = CipherKeyAfter(c, k);
+    }
+    key = static_cast<uint16_t>(k);
 }

@@ -98,6 +98,12 @@ inline void OutPutPair(OutStream* s, int a, int b) {
     s->Ptr += 2;
 }
 void OutWrite(OutStream* s, const void* p, size_t n);
+// Room for n more bytes (n at most OutBufferSize) at the stream's position:
+// the caller writes them at the pointer returned and moves Ptr past them.
+inline unsigned char* OutRoom(OutStream* s, size_t n) {
+    if (static_cast<size_t>(s->End - s->Ptr) < n) DrainOutStream(s);
+    return s->Ptr;
+}
 // Every byte written to the stream so far, buffered ones included.
 inline unsigned long long OutBytesWritten(const OutStream* s) {
     return s->Drained + static_cast<unsigned long long>(s->Ptr - s->Buffer);

@@ -14,85 +14,123 @@ FontWriter::FontWriter(OutStream* out, bool pfb) : Out(out), Pfb(pfb) {
 FontWriter::FontWriter(OutStream* out, const FontFileForm& form)
     : Out(out), Pfb(false), BinaryEexec(true), Trailer(form.Trailer) {}
 
-void FontWriter::EmitSegmentByte(int b) {
-    if (SegmentLength < 0) {
-        OutPutByte(Out, 0x80);
-        OutPutByte(Out, SegmentType);
-        SegmentLength = 0;
+namespace {
+
+// Encrypts count bytes of p and writes each cipher byte as its two
+// hexadecimal digits at dst; returns the key after them.
+inline uint32_t EncryptToHex(const unsigned char* p, unsigned char* dst, int count, uint32_t key) {
+#pragma GCC unroll 8
+    for (int k = 0; k < count; ++k) {
+        uint32_t c = (p[k] ^ (key >> 8)) & 0xFF;
+        key = CipherKeyAfter(c, key);
+        std::memcpy(dst + 2 * k, HexPairs.Pairs[c], 2);
     }
+    return key;
+}
+
+// Eight lines of 64 zeros: the trailer of every encrypted section.
+struct ZeroLineTable {
+    char Text[8 * 65];
+    constexpr ZeroLineTable() : Text() {
+        for (int i = 0; i < 8 * 65; ++i) Text[i] = i % 65 == 64 ? '\n' : '0';
+    }
+};
+inline constexpr ZeroLineTable ZeroLines{};
+
+}   // namespace
+
+void FontWriter::OpenSegment() {
+    OutPutByte(Out, 0x80);
+    OutPutByte(Out, SegmentType);
+    SegmentLength = 0;
+}
+
+void FontWriter::EmitSegmentByte(int b) {
+    if (SegmentLength < 0) OpenSegment();
     SegmentBuffer[SegmentLength++] = static_cast<unsigned char>(b);
     if (SegmentLength >= SegmentCapacity) FlushSegment();
 }
 
 void FontWriter::EmitBytes(const unsigned char* p, int n) {
-    if (EexecActive && BinaryEexec) {
-        uint16_t key = EexecOutputKey;
-        unsigned char chunk[4096];
-        for (int i = 0; i < n;) {
-            int k = 0;
-            while (k < static_cast<int>(sizeof chunk) && i < n) chunk[k++] = EncryptStep(p[i++], key);
-            OutWrite(Out, chunk, static_cast<size_t>(k));
+    if (n <= 0) return;
+    if (Pfb) {
+        EmitSegmentRun(p, n);
+    } else if (EexecActive && BinaryEexec) {
+        // A FontFile program: the cipher bytes as they are.
+        while (n > 0) {
+            int chunk = n < static_cast<int>(OutBufferSize) ? n : static_cast<int>(OutBufferSize);
+            unsigned char* dst = OutRoom(Out, static_cast<size_t>(chunk));
+            EncryptBlock(p, dst, static_cast<size_t>(chunk), EexecOutputKey);
+            Out->Ptr = dst + chunk;
+            p += chunk;
+            n -= chunk;
         }
-        EexecOutputKey = key;
-        return;
+    } else if (EexecActive) {
+        EmitHexRun(p, n);
+    } else {
+        OutWrite(Out, p, static_cast<size_t>(n));
     }
-    if (EexecActive && !Pfb) {
-        // Encrypted hexadecimal text, the bulk of a PFA: the key, the column
-        // and the output position stay in registers.
-        // Works a line at a time: room for the rest of the line is made once.
-        OutStream* out = Out;
-        uint16_t key = EexecOutputKey;
-        int column = HexColumn;
-        int i = 0;
-        while (i < n) {
-            if (column >= 64) {
-                OutPutByte(out, '\n');
-                column = 0;
-            }
-            int chunk = (64 - column) / 2;
-            if (chunk > n - i) chunk = n - i;
-            if (out->End - out->Ptr < 2 * chunk) DrainOutStream(out);
-            unsigned char* dst = out->Ptr;
-            for (int k = 0; k < chunk; ++k) {
-                uint8_t c = EncryptStep(p[i + k], key);
-                std::memcpy(dst, HexPairs.Pairs[c], 2);
-                dst += 2;
+}
+
+// PFB: the run goes into the open segment (encrypted in the binary part),
+// a full segment going out as it fills.
+void FontWriter::EmitSegmentRun(const unsigned char* p, int n) {
+    while (n > 0) {
+        if (SegmentLength < 0) OpenSegment();
+        int chunk = SegmentCapacity - SegmentLength;
+        if (chunk > n) chunk = n;
+        unsigned char* dst = SegmentBuffer.get() + SegmentLength;
+        if (EexecActive) {
+            EncryptBlock(p, dst, static_cast<size_t>(chunk), EexecOutputKey);
+        } else {
+            std::memcpy(dst, p, static_cast<size_t>(chunk));
+        }
+        SegmentLength = static_cast<int16_t>(SegmentLength + chunk);
+        p += chunk;
+        n -= chunk;
+        if (SegmentLength >= SegmentCapacity) FlushSegment();
+    }
+}
+
+// Encrypted hexadecimal text, the bulk of a PFA: lines of 64 digits, each
+// line end written just before the digits that follow it. Whole lines are
+// made many at a time in the stream's buffer; the key and the output
+// position stay in registers.
+void FontWriter::EmitHexRun(const unsigned char* p, int n) {
+    OutStream* out = Out;
+    uint32_t key = EexecOutputKey;
+    int column = HexColumn;
+    constexpr int MostLines = static_cast<int>(OutBufferSize / 65);
+    while (n > 0) {
+        if (column >= 64 && n >= 32) {
+            int lines = n / 32;
+            if (lines > MostLines) lines = MostLines;
+            unsigned char* dst = OutRoom(out, static_cast<size_t>(lines) * 65);
+            for (int line = 0; line < lines; ++line) {
+                *dst++ = '\n';
+                key = EncryptToHex(p, dst, 32, key);
+                dst += 64;
+                p += 32;
             }
             out->Ptr = dst;
-            column += 2 * chunk;
-            i += chunk;
+            n -= lines * 32;
+            continue;
         }
-        EexecOutputKey = key;
-        HexColumn = static_cast<int16_t>(column);
-        return;
-    }
-    if (EexecActive && Pfb) {
-        uint32_t key = EexecOutputKey;
-        int i = 0;
-        while (i < n) {
-            if (SegmentLength < 0 || SegmentLength >= SegmentCapacity) {
-                EexecOutputKey = static_cast<uint16_t>(key);
-                EmitByte(p[i++]);
-                key = EexecOutputKey;
-                continue;
-            }
-            int length = SegmentLength;
-            int chunk = SegmentCapacity - length;
-            if (chunk > n - i) chunk = n - i;
-            unsigned char* dst = SegmentBuffer.get() + length;
-            for (int k = 0; k < chunk; ++k) {
-                uint32_t c = (p[i + k] ^ (key >> 8)) & 0xFF;
-                key = CipherKeyAfter(c, key);
-                dst[k] = static_cast<unsigned char>(c);
-            }
-            i += chunk;
-            SegmentLength = static_cast<int16_t>(length + chunk);
-            if (SegmentLength >= SegmentCapacity) FlushSegment();
+        if (column >= 64) {
+            OutPutByte(out, '\n');
+            column = 0;
         }
-        EexecOutputKey = static_cast<uint16_t>(key);
-        return;
+        int chunk = (64 - column) / 2;
+        if (chunk > n) chunk = n;
+        unsigned char* dst = OutRoom(out, static_cast<size_t>(chunk) * 2);
+        key = EncryptToHex(p, dst, chunk, key);
+        out->Ptr = dst + 2 * chunk;
+        column += 2 * chunk;
+        p += chunk;
+        n -= chunk;
     }
-    for (int i = 0; i < n; ++i) EmitByte(p[i]);
+    EexecOutputKey = static_cast<uint16_t>(key);
+    HexColumn = static_cast<int16_t>(column);
 }
 
 void FontWriter::EmitString(const char* s) {
@@ -129,10 +167,7 @@ void FontWriter::EndEexec(const std::string& trailerTail) {
     EexecActive = 0;
     EexecEnded = BytesWritten();
     if (!Trailer) return;
-    for (int line = 0; line < 8; ++line) {
-        for (int i = 0; i < 64; ++i) EmitByte('0');
-        EmitByte('\n');
-    }
+    EmitBytes(reinterpret_cast<const unsigned char*>(ZeroLines.Text), static_cast<int>(sizeof ZeroLines.Text));
     EmitString("cleartomark\n");
     // PostScript that the font put after its own cleartomark (Latin Modern's
     // "{restore}if" ends what its first line began).

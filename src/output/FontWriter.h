@@ -75,6 +75,8 @@ class FontWriter {
         if (EexecActive) b = EncryptStep(b, EexecOutputKey);
         EmitRawByte(b);
     }
+    // A run of bytes in one call: clear text by block copy, the encrypted
+    // part a line of digits (or a PFB segment) at a time.
     void EmitBytes(const unsigned char* p, int n);
     void EmitString(const char* s);
     void EmitSegmentByte(int b);
@@ -104,6 +106,10 @@ class FontWriter {
     int16_t EexecActive = 0;
 
   private:
+    void OpenSegment();
+    void EmitSegmentRun(const unsigned char* p, int n);
+    void EmitHexRun(const unsigned char* p, int n);
+
     OutStream* Out;
     bool Pfb;
     bool BinaryEexec = false;   // a FontFile program: the encrypted part unframed

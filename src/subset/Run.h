@@ -13,6 +13,7 @@
 #include "subset/CharStringWalker.h"
 #include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
+#include "subset/FontMapIndex.h"
 #include "subset/PdfOptions.h"
 
 constexpr const char* DefaultSearchPath = ".;C:\\PSFONTS;C:\\GS;C:\\GS\\FONTS";
@@ -65,7 +66,8 @@ class Run {
     OutStream* FontOutput = nullptr;
 
     OutStream* UndefinedFontList = nullptr;   // opened on first need
-    FontMapEntry* FontMap = nullptr;
+    FontMapEntry* FontMap = nullptr;          // the newest entry first
+    FontMapIndex FontMapByName;               // every lookup of the map goes through it
 
     long ProcessedCount = 0;
     // 0 while every font of the run went well; 1 once one did not (a font

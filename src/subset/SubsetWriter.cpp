@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
@@ -19,8 +20,8 @@ class SubsetOutput {
   public:
     SubsetOutput(Run& run, const Font& font, FontWriter& writer, bool eexec)
         : R(run), F(font), W(writer), Eexec(eexec) {}
-    unsigned long long Start() const { return OutputStart; }
     void Write();
+    unsigned long long Start() const { return OutputStart; }
 
   private:
     unsigned long long FontBytesWritten();
@@ -29,12 +30,14 @@ class SubsetOutput {
     void EmitText(const std::string& s);
     void EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt);
     void EmitCharStrings();
-    void EmitCharStringBody(int length, const unsigned char* data);
+    void EmitEntry(const char* head, size_t headLength, int length, const unsigned char* data, const char* token);
 
     Run& R;
     const Font& F;
     FontWriter& W;
     bool Eexec;   // the eexec form (else everything in clear text)
+    // Each entry is composed here whole and handed to the writer in one run.
+    std::vector<unsigned char> EntryText;
     unsigned long long OutputStart = 0;
     unsigned long long OutputBound = 0;
     bool OverBound = false;
@@ -132,10 +135,7 @@ void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, i
         if (!Eexec && !table[i].Used) continue;
         if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
         char* end = PutDecimal(text + 4, i);
-        W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
-        EmitCharStringBody(table[i].Length, table[i].Data);
-        W.EmitString(F.NPToken);
-        W.EmitByte('\n');
+        EmitEntry(text, static_cast<size_t>(end - text), table[i].Length, table[i].Data, F.NPToken);
     }
 }
 
@@ -148,43 +148,57 @@ void SubsetOutput::EmitCharStrings() {
     for (int i = 0; i < F.GlyphCount; ++i) {
         const CharStringEntry& glyph = F.CharStringTable[i];
         if (!glyph.Used) continue;
-        if (!Room(static_cast<unsigned long long>(glyph.Length) + std::strlen(glyph.Name) + 40)) return;
-        W.EmitString(glyph.Name);
-        EmitCharStringBody(glyph.Length, glyph.Data);
-        W.EmitString(F.NDToken);
-        W.EmitByte('\n');
+        size_t nameLength = std::strlen(glyph.Name);
+        if (!Room(static_cast<unsigned long long>(glyph.Length) + nameLength + 40)) return;
+        EmitEntry(glyph.Name, nameLength, glyph.Length, glyph.Data, F.NDToken);
     }
+}
+
+char* PutText(char* p, const char* s) {
+    while (*s != '\0') *p++ = *s++;
+    return p;
 }
 
 }   // namespace
 
-void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
-    static constexpr char HexDigits[] = "0123456789ABCDEF";
+// One Subrs or CharStrings entry: head ("dup N" or the glyph name), the
+// body, the closing token and the line end. Encrypted output takes the body
+// as it is, after its length and RD; clear text spells it in hexadecimal
+// between "<" and ">", a line end after every 36 bytes.
+void SubsetOutput::EmitEntry(const char* head, size_t headLength, int length, const unsigned char* data,
+                             const char* token) {
+    size_t body = length > 0 ? static_cast<size_t>(length) : 0;
+    size_t most = headLength + 2 * body + body / 32 + 64;
+    if (EntryText.size() < most) EntryText.resize(most);
+    char* start = reinterpret_cast<char*>(EntryText.data());
+    char* p = start;
+    std::memcpy(p, head, headLength);
+    p += headLength;
     if (Eexec) {
-        char text[64];
-        char* p = text;
         *p++ = ' ';
         p = PutDecimal(p, length);
         *p++ = ' ';
-        for (const char* t = F.RDToken; *t != '\0'; ++t) *p++ = *t;
+        p = PutText(p, F.RDToken);
         *p++ = ' ';
-        W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(p - text));
-        W.EmitBytes(data, length);
-        W.EmitByte(' ');
-        return;
-    }
-    W.EmitString("\n<");
-    int column = 2;
-    for (int i = 0; i < length; ++i) {
-        W.EmitByte(HexDigits[data[i] >> 4]);
-        W.EmitByte(HexDigits[data[i] & 15]);
-        if (column > 70) {
-            W.EmitByte('\n');
-            column = 0;
+        if (body > 0) std::memcpy(p, data, body);
+        p += body;
+        *p++ = ' ';
+    } else {
+        *p++ = '\n';
+        *p++ = '<';
+        for (size_t i = 0; i < body;) {
+            size_t line = body - i < 36 ? body - i : 36;
+            for (size_t k = 0; k < line; ++k) std::memcpy(p + 2 * k, HexPairs.Pairs[data[i + k]], 2);
+            p += 2 * line;
+            i += line;
+            if (line == 36) *p++ = '\n';
         }
-        column += 2;
+        *p++ = '>';
+        *p++ = ' ';
     }
-    W.EmitString("> ");
+    p = PutText(p, token);
+    *p++ = '\n';
+    W.EmitBytes(EntryText.data(), static_cast<int>(p - start));
 }
 
 void SubsetOutput::Write() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -1481,6 +1482,82 @@ TEST(EncodingSharing, NoCaptureIntoPfb) {
         EXPECT_EQ(Count(shared, VectorAB), 1u);
         EXPECT_EQ(Count(shared, "GlyphcutEncoding"), 0u);
     }
+}
+
+// ==== a large map and a long list ========================================================
+
+// A map of 100,000 entries and a list of 10,000 lines: every line's lookup
+// must find the newest entry of its name among all of them. The -u file
+// shows the file name each missing line was looked up as.
+TEST(LargeMap, EveryLineFindsTheNewestEntryOfItsName) {
+    const int entries = 100000;
+    const int lines = 10000;
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "F%06d", i);
+        return std::string(text);
+    };
+    // The three line forms in turn, with comments, blank lines and names
+    // that differ from a listed one only in case or length among them.
+    std::string map;
+    for (int i = 0; i < entries; ++i) {
+        std::string n = name(i);
+        switch (i % 3) {
+            case 0:
+                map += "/" + n + " (" + n + ".pfa) ;\n";
+                break;
+            case 1:
+                map += "/" + n + " " + n + ".pfa\n";
+                break;
+            default:
+                map += "  " + n + "\t" + n + ".pfa trailing words\n";
+                break;
+        }
+        if (i % 1000 == 0) map += "% a comment\n\n   \n";
+        if (i % 10 == 0) map += "f" + n.substr(1) + " lower.pfa\n" + n + "0 longer.pfa\n";
+    }
+    // A later line for every seventh name hides the first; the second map
+    // file hides both for every eleventh.
+    for (int i = 0; i < entries; i += 7) map += name(i) + " " + name(i) + "-later.pfa\n";
+    std::string second;
+    for (int i = 0; i < entries; i += 11) second += "/" + name(i) + " (" + name(i) + "-second.pfa)\n";
+    // The real font's entry comes last, so that it hides the rest of its name.
+    const int real = 4242;
+    second += name(real) + " real.pfa\n";
+
+    std::string list;
+    std::string undefined;
+    int missing = 0;
+    int found = 0;
+    for (int k = 0; k < lines; ++k) {
+        int i = (k * 7919) % (entries + 50);   // spread over the map, a few past its end
+        std::string n = name(i);
+        if (k == lines / 2) {
+            i = real;
+            n = name(i);
+        }
+        list += n + "/A/\n";
+        if (i == real) {
+            ++found;
+            continue;
+        }
+        std::string file = i >= entries  ? n
+                           : i % 11 == 0 ? n + "-second.pfa"
+                           : i % 7 == 0  ? n + "-later.pfa"
+                                         : n + ".pfa";
+        undefined += file + "\n";
+        ++missing;
+    }
+    ScratchDir dir;
+    PutFiles(dir, {{"map.txt", map}, {"second.txt", second}, {"list.lst", list}, {"real.pfa", Pfa("Real")}});
+    RunResult r = RunIn(dir, {"-mmap.txt", "-msecond.txt", "-I.", "-uundef.txt", "-o", "out.ps", "-flist.lst"});
+    ASSERT_TRUE(r.Exited()) << r.Describe();
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(Count(r.Err, "Can't found font '"), static_cast<size_t>(missing));
+    EXPECT_EQ(Count(r.Err, Process(name(real), "./real.pfa")), static_cast<size_t>(found));
+    EXPECT_TRUE(EndsWith(r.Err, Totals(found))) << Printable(r.Err.substr(r.Err.size() - 200));
+    EXPECT_TRUE(Read(dir, "undef.txt") == undefined) << "the -u file differs from the expected file names";
+    EXPECT_EQ(Count(Read(dir, "out.ps"), "/FontName /Real def\n"), static_cast<size_t>(found));
 }
 
 // ==== the font-name listing ===============================================================

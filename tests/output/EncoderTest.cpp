@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "FontBuilder.h"
 #include "io/Diagnostics.h"
@@ -152,6 +154,43 @@ TEST(Encoder, TextAfterCleartomarkFollowsTheTrailer) {
     ASSERT_EQ(segs.size(), 3u);
     EXPECT_EQ(segs[1].data, Trailer() + "{restore}if\n");
     EXPECT_EQ(segs[1].data.size(), 544u);
+}
+
+// Runs of bytes handed over in one call come out exactly as the same bytes
+// one at a time: in both forms, clear and encrypted, with runs that end
+// mid-line, on a line end, span many lines and fill PFB segments.
+TEST(Encoder, RunsEqualSingleBytes) {
+    std::string clear = "%!PS-AdobeFont-1.0: Test\n/FontName /Test def\ncurrentfile eexec\n";
+    std::string secret;
+    for (int i = 0; i < 70000; ++i) secret.push_back(static_cast<char>((i * 37 + i / 251) & 0xFF));
+    const std::vector<int> runs = {1, 2, 5, 27, 28, 31, 32, 33, 63, 64, 65, 100, 1000, 4096, 31999, 32001};
+    for (bool binary : {false, true}) {
+        auto write = [&](bool bulk) {
+            return Encode(binary, [&](FontWriter& w) {
+                auto emit = [&](const std::string& text) {
+                    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+                    size_t at = 0;
+                    for (size_t k = 0; at < text.size(); ++k) {
+                        size_t n = std::min(text.size() - at, static_cast<size_t>(runs[k % runs.size()]));
+                        if (bulk) {
+                            w.EmitBytes(p + at, static_cast<int>(n));
+                        } else {
+                            for (size_t i = 0; i < n; ++i) w.EmitByte(p[at + i]);
+                        }
+                        at += n;
+                    }
+                };
+                emit(clear + secret.substr(0, 40000));
+                w.BeginEexec();
+                emit(secret);
+                w.EndEexec("{restore}if\n");
+            });
+        };
+        std::string bulk = write(true);
+        std::string single = write(false);
+        EXPECT_GT(bulk.size(), 110000u);
+        EXPECT_TRUE(bulk == single) << (binary ? "PFB" : "PFA") << ": the runs differ from the single bytes";
+    }
 }
 
 TEST(Encoder, PfbWithoutEncryptedPartIsCompleted) {
