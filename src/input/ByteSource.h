@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "io/CipherBulk.h"
 #include "io/Stream.h"
 
 // "currentfile eexec" and one white-space delimiter: PostScript takes any
@@ -24,20 +25,6 @@ inline bool ContinuesEexecStart(int c, int pos) {
 // Switches the stream to the mode its first byte calls for (raw for a PFB,
 // text otherwise), on the bytes already read.
 InStream* ReopenFontFile(InStream* stream, const char* path);
-
-// Values of the hexadecimal digits; 16 for every other byte.
-struct HexValueTable {
-    unsigned char Values[256];
-    constexpr HexValueTable() : Values() {
-        for (int i = 0; i < 256; ++i) Values[i] = 16;
-        for (int i = 0; i < 10; ++i) Values['0' + i] = static_cast<unsigned char>(i);
-        for (int i = 0; i < 6; ++i) {
-            Values['A' + i] = static_cast<unsigned char>(10 + i);
-            Values['a' + i] = static_cast<unsigned char>(10 + i);
-        }
-    }
-};
-inline constexpr HexValueTable HexValues{};
 
 int HexDigitValue(int c);
 

@@ -8,15 +8,25 @@
 
 #include "driver/RunState.h"
 #include "input/ByteSource.h"
+#include "io/CipherBulk.h"
 #include "io/Diagnostics.h"
 
-LineReader::LineReader(InStream* in) : Source(in), LineStorage(LineLimit + 1, 0) { LineBuffer = LineStorage.data(); }
+namespace {
+
+// Plain bytes decrypted at most in one fill.
+constexpr size_t FillChunk = 32768;
+
+}   // namespace
+
+LineReader::LineReader(InStream* in) : Source(in), Plain(FillChunk + LineLimit + 1, 0), LineStorage(LineLimit + 1, 0) {
+    LineBuffer = LineStorage.data();
+}
+
+LineReader::~LineReader() = default;
 
 void LineReader::EnsureLineRoom(size_t needed) {
-    if (LineStorage.size() < needed) {
-        LineStorage.resize(needed);
-        LineBuffer = LineStorage.data();
-    }
+    if (LineStorage.size() < needed) LineStorage.resize(needed);
+    LineBuffer = LineStorage.data();
 }
 
 int LineReader::StartDecryption(int c) {
@@ -51,29 +61,25 @@ inline bool IsWhite(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0
 
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The digit state after the bytes p[0..n), given the state before them: the
-// value of the last run of digits, 16-bit, and whether the last byte was one.
-void FoldDigits(const unsigned char* p, size_t n, int16_t& lastNumber, bool& afterDigit) {
-    size_t j = n;
-    while (j > 0 && !IsDigit(p[j - 1])) --j;
-    if (j == 0) {
-        if (n > 0) afterDigit = false;
-        return;
-    }
+// The length before a body marker: the value of the last run of digits in
+// p[from, end), folded in 16 bits as it is read; with no digits there, 0 at
+// the start of a line, -1 after a body (a marker then starts no body).
+int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool afterBody) {
+    if (end <= from) return afterBody ? -1 : 0;
+    size_t j = end;
+    while (j > from && !IsDigit(p[j - 1])) --j;
+    if (j == from) return afterBody ? -1 : 0;
     size_t i = j - 1;
-    while (i > 0 && IsDigit(p[i - 1])) --i;
-    int16_t number = (i == 0 && afterDigit) ? lastNumber : 0;
+    while (i > from && IsDigit(p[i - 1])) --i;
+    int16_t number = 0;
     for (size_t k = i; k < j; ++k) number = static_cast<int16_t>(number * 10 + (p[k] - '0'));
-    lastNumber = number;
-    afterDigit = j == n;
+    return number;
 }
 
-// Decrypts plain bytes straight from the input buffer into the line while
-// they are ordinary text: inside a PFB binary segment, a binary PFA section,
-// or (Hex) pairs of hexadecimal digits with white space between pairs.
-// Stops after storing a line end or the blank of a marker, at the end of
-// the run, or at anything the byte source must handle itself. Returns the
-// number of bytes stored at buf + stored.
+// True when p[0..4) is " RD " or " -| " (p[3] is known to be a blank).
+inline bool IsBodyMarker(const unsigned char* p) {
+    return p[0] == ' ' && ((p[1] == 'R' && p[2] == 'D') || (p[1] == '-' && p[2] == '|'));
+}
 
 }   // namespace
 
@@ -116,176 +122,163 @@ bool IsWhiteLine(const std::string& line) {
 
 }   // namespace
 
-// Copies a binary body of n cleartext bytes; a missing byte at the end of
-// the font is stored as 0xFF. Runs of cipher bytes that need no state
-// handling (inside a PFB binary segment, or a raw binary PFA section) are
-// decrypted straight from the input buffer.
-void LineReader::ReadBody(unsigned char* out, size_t n) {
-    size_t k = 0;
-    while (k < n) {
-        InStream* in = Source.FontInput;
-        size_t run = 0;
-        if (Decrypting && Source.EexecMatchPos == 18 && in->Pos < in->Len) {
-            if (Source.PfbSegmentType == 2 || Source.PfaState == 3) run = in->Len - in->Pos;
-            if (Source.PfbSegmentType == 2 && run > Source.PfbBytesLeft) run = Source.PfbBytesLeft;
-            if (run > n - k) run = n - k;
-            if (Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(run);
-        }
-        if (run > 0) {
-            const unsigned char* src = in->Buffer.data() + in->Pos;
-            // 32-bit key: only its low 16 bits matter, so no truncation per byte.
-            uint32_t key = EexecInputKey;
-            unsigned char* dst = out + k;
-            size_t i = 0;
-            for (; i + 4 <= run; i += 4) {
-                uint32_t c0 = src[i], c1 = src[i + 1], c2 = src[i + 2], c3 = src[i + 3];
-                dst[i] = static_cast<unsigned char>(c0 ^ (key >> 8));
-                key = CipherKeyAfter(c0, key);
-                dst[i + 1] = static_cast<unsigned char>(c1 ^ (key >> 8));
-                key = CipherKeyAfter(c1, key);
-                dst[i + 2] = static_cast<unsigned char>(c2 ^ (key >> 8));
-                key = CipherKeyAfter(c2, key);
-                dst[i + 3] = static_cast<unsigned char>(c3 ^ (key >> 8));
-                key = CipherKeyAfter(c3, key);
-            }
-            for (; i < run; ++i) {
-                uint32_t c = src[i];
-                dst[i] = static_cast<unsigned char>(c ^ (key >> 8));
-                key = CipherKeyAfter(c, key);
-            }
-            EexecInputKey = static_cast<uint16_t>(key);
-            in->Pos += run;
-            k += run;
-            continue;
-        }
-        if (Decrypting && Source.PfaState == 2 && Source.EexecMatchPos == 18 && in->Len - in->Pos >= 2) {
-            // Pairs of hexadecimal digits; anything else (a line end) takes
-            // the byte source's own way.
-            const unsigned char* src = in->Buffer.data();
-            size_t pos = in->Pos;
-            uint16_t key = EexecInputKey;
-            size_t before = k;
-            while (k < n && in->Len - pos >= 2) {
-                unsigned hi = HexValues.Values[src[pos]];
-                unsigned lo = HexValues.Values[src[pos + 1]];
-                if ((hi | lo) >= 16) break;
-                out[k++] = static_cast<unsigned char>(DecryptStep(static_cast<int>(hi * 16 + lo), key));
-                pos += 2;
-            }
-            EexecInputKey = key;
-            in->Pos = pos;
-            if (k > before) continue;
-        }
-        int b = ReadPlainByte();
-        out[k++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
-    }
+void LineReader::EnsurePlainRoom(size_t needed) {
+    if (Plain.size() < needed) Plain.resize(std::max(needed, 2 * Plain.size()));
 }
 
-template <bool Hex>
-size_t LineReader::FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNumber, bool& afterDigit) {
+// Moves the bytes from start on to the front of Plain; returns how far they
+// moved.
+size_t LineReader::Compact(size_t start) {
+    if (start == 0) return 0;
+    std::memmove(Plain.data(), Plain.data() + start, PlainLen - start);
+    PlainLen -= start;
+    PlainPos = 0;
+    LastFill = FillKind::None;
+    return start;
+}
+
+// Appends plain bytes at PlainLen: a run decrypted in bulk straight from the
+// stream's buffer where the byte source needs no state handling (inside a
+// PFB binary segment, a binary PFA section, hexadecimal digits with white
+// space between pairs); else bytes of the byte source one at a time, in the
+// clear part up to a line end. False at the end of the font.
+bool LineReader::FillPlain() {
     InStream* in = Source.FontInput;
-    const unsigned char* src = in->Buffer.data() + in->Pos;
-    size_t avail = in->Len - in->Pos;
-    if (!Hex && Source.PfbSegmentType == 2 && avail > Source.PfbBytesLeft) avail = Source.PfbBytesLeft;
-    unsigned char* dst = buf + stored;
-    uint32_t key = EexecInputKey;
-    size_t k = 0;
-    size_t n = 0;
-    while (n < room) {
-        uint32_t cipher;
-        if (Hex) {
-            if (avail - k < 2) break;
-            unsigned hi = HexValues.Values[src[k]];
-            if (hi >= 16) {
-                if (IsWhite(src[k])) {
-                    ++k;
-                    continue;
-                }
-                break;
+    if (Decrypting && Source.EexecMatchPos == EexecPatternLength && in->Pos < in->Len) {
+        bool binary = (Source.PfbSegmentType == 2 && Source.PfbBytesLeft > 0) || Source.PfaState == 3;
+        if (binary || (Source.PfaState == 2 && in->Len - in->Pos >= 2)) {
+            EnsurePlainRoom(PlainLen + FillChunk + 1);
+            unsigned char* out = Plain.data() + PlainLen;
+            const unsigned char* src = in->Buffer.data() + in->Pos;
+            size_t avail = in->Len - in->Pos;
+            size_t n;
+            size_t used;
+            uint16_t key = EexecInputKey;
+            if (binary) {
+                if (Source.PfbSegmentType == 2 && avail > Source.PfbBytesLeft) avail = Source.PfbBytesLeft;
+                n = used = std::min(avail, FillChunk);
+                if (Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(n);
+                DecryptRun(src, out, n, EexecInputKey);
+            } else {
+                n = DecodeHexRun(src, avail, out, FillChunk, used);
+                DecryptRun(out, out, n, EexecInputKey);
             }
-            unsigned lo = HexValues.Values[src[k + 1]];
-            if (lo >= 16) break;
-            cipher = hi * 16 + lo;
-            k += 2;
-        } else {
-            if (k >= avail) break;
-            cipher = src[k++];
-        }
-        uint32_t v = (cipher ^ (key >> 8)) & 0xFF;
-        key = CipherKeyAfter(cipher, key);
-        dst[n++] = static_cast<unsigned char>(v);
-        if (Stops.Stop[v]) {
-            if (v != ' ') break;
-            size_t at = stored + n;
-            if (at >= 4 && buf[at - 4] == ' ' &&
-                ((buf[at - 3] == 'R' && buf[at - 2] == 'D') || (buf[at - 3] == '-' && buf[at - 2] == '|')))
-                break;
+            in->Pos += used;
+            if (n > 0) {
+                LastFill = binary ? FillKind::Binary : FillKind::Hex;
+                FillPlainStart = PlainLen;
+                FillInPos = in->Pos - used;
+                FillCount = n;
+                FillKey = key;
+                PlainLen += n;
+                return true;
+            }
         }
     }
-    in->Pos += k;
-    if (!Hex && Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(k);
-    EexecInputKey = static_cast<uint16_t>(key);
-    FoldDigits(dst, n, lastNumber, afterDigit);
-    return n;
+    LastFill = FillKind::None;
+    EnsurePlainRoom(PlainLen + LineLimit + 1);
+    size_t room = Plain.size() - 1 - PlainLen;
+    size_t n = 0;
+    unsigned char* out = Plain.data() + PlainLen;
+    do {
+        int c = ReadPlainByte();
+        if (c < 0) break;
+        out[n++] = static_cast<unsigned char>(c);
+        // Bytes read this way cannot be given back: past a line end, or
+        // once decrypted, they are read one at a time.
+        if (c == 0x0A || c == 0x0D) break;
+    } while (!Decrypting && n < room);
+    PlainLen += n;
+    return n > 0;
 }
 
-// Reads the next physical line into LineBuffer: up to its line end, or
-// LineLimit plain bytes, binary bodies copied whole.
-int LineReader::ReadPhysicalLine() {
-    size_t stored = 0;
-    int plain = 0;
-    int16_t lastNumber = 0;
-    bool afterDigit = false;
-    unsigned char* buf = LineBuffer;
-    while (plain < LineLimit) {
-        int c;
+void LineReader::GiveBackAhead() {
+    RestoreHeldByte();
+    if (PlainPos < PlainLen && LastFill != FillKind::None && PlainPos >= FillPlainStart) {
+        size_t delivered = PlainPos - FillPlainStart;
         InStream* in = Source.FontInput;
-        size_t fast = 0;
-        if (Decrypting && Source.EexecMatchPos == 18 && in->Pos < in->Len) {
-            size_t room = static_cast<size_t>(LineLimit - plain);
-            if ((Source.PfbSegmentType == 2 && Source.PfbBytesLeft > 0) || Source.PfaState == 3) {
-                fast = FastScan<false>(buf, stored, room, lastNumber, afterDigit);
-            } else if (Source.PfaState == 2) {
-                fast = FastScan<true>(buf, stored, room, lastNumber, afterDigit);
-            }
-        }
-        if (fast > 0) {
-            stored += fast;
-            plain += static_cast<int>(fast);
-            c = buf[stored - 1];
-            if (!Stops.Stop[c]) continue;
+        const unsigned char* src = in->Buffer.data() + FillInPos;
+        if (LastFill == FillKind::Binary) {
+            EexecInputKey = KeyAfterRun(src, delivered, FillKey);
+            in->Pos = FillInPos + delivered;
+            if (Source.PfbSegmentType == 2) Source.PfbBytesLeft += static_cast<uint32_t>(FillCount - delivered);
         } else {
-            c = ReadPlainByte();
-            if (c < 0) break;
-            if (c >= '0' && c <= '9') {
-                lastNumber = static_cast<int16_t>((afterDigit ? lastNumber * 10 : 0) + (c - '0'));
-                afterDigit = true;
-            } else {
-                afterDigit = false;
+            std::vector<unsigned char> cipher(delivered + 1);
+            size_t used = 0;
+            DecodeHexRun(src, in->Len - FillInPos, cipher.data(), delivered, used);
+            EexecInputKey = KeyAfterRun(cipher.data(), delivered, FillKey);
+            in->Pos = FillInPos + used;
+        }
+    }
+    PlainPos = PlainLen = 0;
+    LastFill = FillKind::None;
+}
+
+// Delivers the next physical line in place (LineBuffer into Plain): up to
+// its line end, or LineLimit plain bytes, binary bodies taken whole. A body
+// follows a blank that completes " RD " or " -| " after a number; its
+// length is that number, and one separator byte after it belongs to it. A
+// body cut short by the end of the font is filled up with 0xFF.
+int LineReader::ReadPhysicalLine() {
+    RestoreHeldByte();
+    size_t start = PlainPos;
+    size_t s = start;         // the next byte to look at
+    size_t from = start;      // where the digits of a body length may start
+    bool afterBody = false;   // from is the end of a body
+    int plain = 0;            // bytes of the line outside bodies
+    while (plain < LineLimit) {
+        if (s == PlainLen) {
+            size_t moved = Compact(start);
+            start -= moved;
+            s -= moved;
+            from -= moved;
+            if (!FillPlain()) break;
+        }
+        unsigned char* p = Plain.data();
+        size_t limit = std::min(PlainLen, s + static_cast<size_t>(LineLimit - plain));
+        size_t i = s;
+        unsigned char c = 0;
+        bool stop = false;
+        while (i < limit) {
+            c = p[i++];
+            if (Stops.Stop[c] && (c != ' ' || (i - start >= 4 && IsBodyMarker(p + i - 4)))) {
+                stop = true;
+                break;
             }
-            buf[stored++] = static_cast<unsigned char>(c);
-            ++plain;
         }
-        if (c == ' ' && stored >= 4 && lastNumber >= 0 && buf[stored - 4] == ' ' &&
-            ((buf[stored - 3] == 'R' && buf[stored - 2] == 'D') ||
-             (buf[stored - 3] == '-' && buf[stored - 2] == '|'))) {
-            // A binary body of lastNumber bytes and the separator after it.
-            size_t count = static_cast<size_t>(lastNumber) + 1;
-            EnsureLineRoom(stored + count + LineLimit + 1);
-            buf = LineBuffer;
-            ReadBody(buf + stored, count);
-            stored += count;
-            lastNumber = -1;
-            continue;
-        }
-        if (c == 0x0D) {
-            buf[stored - 1] = 0x0A;
+        plain += static_cast<int>(i - s);
+        s = i;
+        if (!stop) continue;
+        if (c != ' ') {
+            if (c == 0x0D) p[s - 1] = 0x0A;
             break;
         }
-        if (c == 0x0A) break;
+        int16_t number = LastNumber(p, from, s - 4, afterBody);
+        if (number < 0) continue;
+        size_t count = static_cast<size_t>(number) + 1;
+        while (PlainLen - s < count) {
+            size_t moved = Compact(start);
+            start -= moved;
+            s -= moved;
+            if (!FillPlain()) {
+                // A missing byte of the body.
+                EnsurePlainRoom(PlainLen + 2);
+                Plain[PlainLen++] = 0xFF;
+            }
+        }
+        s += count;
+        from = s;
+        afterBody = true;
     }
-    buf[stored] = 0;
-    LineLength = static_cast<int>(stored);
+    EnsurePlainRoom(s + 1);
+    if (s < PlainLen) {
+        HeldByte = Plain[s];
+        HeldAt = s;
+    }
+    Plain[s] = 0;
+    PlainPos = s;
+    LineBuffer = Plain.data() + start;
+    LineLength = static_cast<int>(s - start);
     return LineLength;
 }
 
@@ -369,6 +362,7 @@ bool IsEexecEndLine(const unsigned char* line, int length) {
 void LineReader::KeepTextAfterCleartomark() {
     static constexpr char Word[] = "cleartomark";
     constexpr int WordLength = sizeof(Word) - 1;
+    GiveBackAhead();
     TrailerTail.clear();
     int matched = 0;
     int c;
