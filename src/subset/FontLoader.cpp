@@ -147,7 +147,7 @@ void Font::GrowCharStringTable() {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
-    auto* table = static_cast<CharStringEntry*>(fAllocNamed(bytes, "CharString array"));
+    auto* table = static_cast<CharStringEntry*>(fAllocTable(bytes, "CharString array"));
     std::memset(table, 0, bytes);
     if (CharStringTable != nullptr) {
         std::memcpy(table, CharStringTable, sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount));
@@ -259,7 +259,7 @@ void Font::StartSubrsArray(const char* text, int offset) {
         SubrTable = dropped;
     } else {
         if (dropped != nullptr) fFreeNamed(dropped);
-        SubrTable = static_cast<SubrEntry*>(fAllocNamed(sizeof(SubrEntry) * size, "Subr array"));
+        SubrTable = static_cast<SubrEntry*>(fAllocTable(sizeof(SubrEntry) * size, "Subr array"));
     }
     std::memset(SubrTable, 0, sizeof(SubrEntry) * size);
 }
