@@ -11,6 +11,10 @@
 #include "io/CipherBulk.h"
 #include "io/Diagnostics.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Plain bytes decrypted at most in one fill.
@@ -79,6 +83,44 @@ int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool afterBo
 // True when p[0..4) is " RD " or " -| " (p[3] is known to be a blank).
 inline bool IsBodyMarker(const unsigned char* p) {
     return p[0] == ' ' && ((p[1] == 'R' && p[2] == 'D') || (p[1] == '-' && p[2] == '|'));
+}
+
+// The index of the first byte in p[i, limit) that stops the scan of a line
+// whose piece starts at start: a line end, or the blank of " RD " or " -| "
+// (all four bytes in the piece); limit when there is none.
+size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
+    // The first bytes of a piece, where a marker cannot end, one at a time.
+    for (; i < limit && i < start + 3; ++i)
+        if (p[i] == 0x0A || p[i] == 0x0D) return i;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i r = _mm_set1_epi8('R');
+    const __m128i d = _mm_set1_epi8('D');
+    const __m128i minus = _mm_set1_epi8('-');
+    const __m128i bar = _mm_set1_epi8('|');
+    for (; i + 16 <= limit; i += 16) {
+        auto at = [&](size_t back) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - back)); };
+        __m128i x = at(0);
+        __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr));
+        __m128i blanks = _mm_and_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(at(3), blank));
+        int hits = _mm_movemask_epi8(ends);
+        if (_mm_movemask_epi8(blanks) != 0) {
+            __m128i x1 = at(1);
+            __m128i x2 = at(2);
+            __m128i marker = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(x2, r), _mm_cmpeq_epi8(x1, d)),
+                                          _mm_and_si128(_mm_cmpeq_epi8(x2, minus), _mm_cmpeq_epi8(x1, bar)));
+            hits |= _mm_movemask_epi8(_mm_and_si128(blanks, marker));
+        }
+        if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+#endif
+    for (; i < limit; ++i) {
+        unsigned char c = p[i];
+        if (Stops.Stop[c] && (c != ' ' || IsBodyMarker(p + i - 3))) return i;
+    }
+    return limit;
 }
 
 }   // namespace
@@ -236,16 +278,10 @@ int LineReader::ReadPhysicalLine() {
         }
         unsigned char* p = Plain.data();
         size_t limit = std::min(PlainLen, s + static_cast<size_t>(LineLimit - plain));
-        size_t i = s;
-        unsigned char c = 0;
-        bool stop = false;
-        while (i < limit) {
-            c = p[i++];
-            if (Stops.Stop[c] && (c != ' ' || (i - start >= 4 && IsBodyMarker(p + i - 4)))) {
-                stop = true;
-                break;
-            }
-        }
+        size_t at = FindStop(p, start, s, limit);
+        bool stop = at < limit;
+        size_t i = stop ? at + 1 : limit;
+        unsigned char c = stop ? p[at] : 0;
         plain += static_cast<int>(i - s);
         s = i;
         if (!stop) continue;
@@ -327,11 +363,50 @@ int LineReader::ReadLine() {
     return LineLength;
 }
 
+namespace {
+
+// The first '/' at or after p that comes before the line's first zero byte
+// (the line ends at end with one), or null.
+const unsigned char* FindSlash(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, zero)));
+        if (hits != 0) {
+            p += __builtin_ctz(static_cast<unsigned>(hits));
+            return *p == '/' ? p : nullptr;
+        }
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '/') return p;
+        if (*p == 0) return nullptr;
+    }
+    return nullptr;
+}
+
+// True at "/lenIV "; stops at the first difference, so never reads past the
+// line's zero.
+bool IsLenIVKey(const unsigned char* p) {
+    static constexpr char Key[] = "/lenIV ";
+    for (int i = 0; i < 7; ++i)
+        if (p[i] != static_cast<unsigned char>(Key[i])) return false;
+    return true;
+}
+
+}   // namespace
+
+// The first "/lenIV " of the line up to its first zero byte, as strstr
+// would find it.
 void LineReader::DetectLenIV() {
-    const char* line = reinterpret_cast<const char*>(LineBuffer);
-    const char* p = std::strstr(line, "/lenIV ");
-    if (p == nullptr) return;
-    p += 7;
+    const unsigned char* end = LineBuffer + LineLength;
+    const unsigned char* at = FindSlash(LineBuffer, end);
+    while (at != nullptr && !IsLenIVKey(at)) at = FindSlash(at + 1, end);
+    if (at == nullptr) return;
+    const char* p = reinterpret_cast<const char*>(at) + 7;
     // A negative lenIV: the charstrings are not encrypted.
     bool negative = *p == '-';
     if (negative) ++p;
