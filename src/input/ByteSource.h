@@ -74,6 +74,12 @@ class FontSource {
         return ReadFontByteSlow();
     }
     int ReadFontByteSlow();
+    // Bytes of the clear part before the eexec start, as ReadFontByte gives
+    // them one by one, into out (at most room): up to and including a line
+    // end or the byte that completes the eexec start. 0 where a byte needs
+    // the byte source's own handling (a segment header, CR or Ctrl-Z in text
+    // mode, the first byte of the file, ...).
+    size_t ReadClearRun(unsigned char* out, size_t room);
     int MatchEexecStart(int c);
     // After the end of the encrypted part: the next byte of the file as it
     // stands (PFB segment data without headers, up to the end marker; PFA

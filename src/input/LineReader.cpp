@@ -220,8 +220,14 @@ bool LineReader::FillPlain() {
     LastFill = FillKind::None;
     EnsurePlainRoom(PlainLen + LineLimit + 1);
     size_t room = Plain.size() - 1 - PlainLen;
-    size_t n = 0;
     unsigned char* out = Plain.data() + PlainLen;
+    size_t n = Decrypting ? 0 : Source.ReadClearRun(out, room);
+    if (n > 0) {
+        PlainLen += n;
+        // The eexec start ends a run: the decryption starts after it.
+        StartDecryption(0);
+        return true;
+    }
     do {
         int c = ReadPlainByte();
         if (c < 0) break;
