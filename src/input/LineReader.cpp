@@ -22,7 +22,7 @@ constexpr size_t FillChunk = 32768;
 
 }   // namespace
 
-LineReader::LineReader(InStream* in) : Source(in), Plain(FillChunk + LineLimit + 1, 0), LineStorage(LineLimit + 1, 0) {
+LineReader::LineReader(InStream* in) : Source(in), LineStorage(LineLimit + 1 + 16, 0) {
     LineBuffer = LineStorage.data();
 }
 
@@ -48,18 +48,6 @@ int LineReader::StartDecryption(int c) {
 }
 
 namespace {
-
-// Line ends stop the fast scan of a line; a blank stops it only where it
-// completes " RD " or " -| ".
-struct StopTable {
-    bool Stop[256];
-    constexpr StopTable() : Stop() {
-        Stop[' '] = true;
-        Stop[0x0A] = true;
-        Stop[0x0D] = true;
-    }
-};
-inline constexpr StopTable Stops{};
 
 inline bool IsWhite(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
@@ -89,10 +77,9 @@ inline bool IsBodyMarker(const unsigned char* p) {
 // whose piece starts at start: a line end, or the blank of " RD " or " -| "
 // (all four bytes in the piece); limit when there is none.
 size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
-    // The first bytes of a piece, where a marker cannot end, one at a time.
-    for (; i < limit && i < start + 3; ++i)
-        if (p[i] == 0x0A || p[i] == 0x0D) return i;
 #if defined(__SSE2__)
+    // Sixteen bytes at once; the three bytes before each are looked at too
+    // (before the piece they are not its bytes: markers there do not count).
     const __m128i lf = _mm_set1_epi8(0x0A);
     const __m128i cr = _mm_set1_epi8(0x0D);
     const __m128i blank = _mm_set1_epi8(' ');
@@ -105,20 +92,22 @@ size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
         __m128i x = at(0);
         __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr));
         __m128i blanks = _mm_and_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(at(3), blank));
-        int hits = _mm_movemask_epi8(ends);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(ends));
         if (_mm_movemask_epi8(blanks) != 0) {
             __m128i x1 = at(1);
             __m128i x2 = at(2);
             __m128i marker = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(x2, r), _mm_cmpeq_epi8(x1, d)),
                                           _mm_and_si128(_mm_cmpeq_epi8(x2, minus), _mm_cmpeq_epi8(x1, bar)));
-            hits |= _mm_movemask_epi8(_mm_and_si128(blanks, marker));
+            unsigned markers = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(blanks, marker)));
+            if (i < start + 3) markers &= ~0u << (start + 3 - i);
+            hits |= markers;
         }
-        if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(hits));
     }
 #endif
     for (; i < limit; ++i) {
         unsigned char c = p[i];
-        if (Stops.Stop[c] && (c != ' ' || IsBodyMarker(p + i - 3))) return i;
+        if (c == 0x0A || c == 0x0D || (c == ' ' && i >= start + 3 && IsBodyMarker(p + i - 3))) return i;
     }
     return limit;
 }
@@ -147,10 +136,13 @@ bool WordAt(const unsigned char* line, int length, int i, const char* word) {
     return length - i >= n && std::memcmp(line + i, word, static_cast<size_t>(n)) == 0;
 }
 
+// The first byte of a line that begins with "mark" after blanks or tabs.
+inline bool CanStartMark(unsigned char c) { return c == 'm' || IsBlankOrTab(c); }
+
 // A line that holds only "mark" (blanks or tabs around it): the first half of
 // an end of the encrypted part split over lines.
 bool IsMarkLine(const unsigned char* line, int length) {
-    if (length < 5 || length > 64 || line[length - 1] != '\n') return false;
+    if (length < 5 || length > 64 || line[length - 1] != '\n' || !CanStartMark(line[0])) return false;
     int i = SkipBlanks(line, length, 0);
     if (!WordAt(line, length, i, "mark")) return false;
     return SkipBlanks(line, length, i + 4) == length - 1;
@@ -164,19 +156,30 @@ bool IsWhiteLine(const std::string& line) {
 
 }   // namespace
 
+// Room for needed bytes and the slack after them. The bytes are not
+// cleared: nothing reads a byte that was not stored, but the scans that look
+// at sixteen bytes at once, and they only keep what they find among stored
+// ones.
 void LineReader::EnsurePlainRoom(size_t needed) {
-    if (Plain.size() < needed) Plain.resize(std::max(needed, 2 * Plain.size()));
+    needed += PlainSlack;
+    if (PlainSize >= needed) return;
+    size_t size = std::max(needed, 2 * PlainSize);
+    std::unique_ptr<unsigned char[]> grown(new unsigned char[size]);
+    if (Plain != nullptr) std::memcpy(grown.get(), Plain.get(), PlainLen);
+    Plain = std::move(grown);
+    PlainSize = size;
 }
 
 // Moves the bytes from start on to the front of Plain; returns how far they
 // moved.
 size_t LineReader::Compact(size_t start) {
-    if (start == 0) return 0;
-    std::memmove(Plain.data(), Plain.data() + start, PlainLen - start);
-    PlainLen -= start;
-    PlainPos = 0;
+    if (start == PlainFront) return 0;
+    size_t moved = start - PlainFront;
+    std::memmove(Plain.get() + PlainFront, Plain.get() + start, PlainLen - start);
+    PlainLen -= moved;
+    PlainPos = PlainFront;
     LastFill = FillKind::None;
-    return start;
+    return moved;
 }
 
 // Appends plain bytes at PlainLen: a run decrypted in bulk straight from the
@@ -190,7 +193,7 @@ bool LineReader::FillPlain() {
         bool binary = (Source.PfbSegmentType == 2 && Source.PfbBytesLeft > 0) || Source.PfaState == 3;
         if (binary || (Source.PfaState == 2 && in->Len - in->Pos >= 2)) {
             EnsurePlainRoom(PlainLen + FillChunk + 1);
-            unsigned char* out = Plain.data() + PlainLen;
+            unsigned char* out = Plain.get() + PlainLen;
             const unsigned char* src = in->Buffer.data() + in->Pos;
             size_t avail = in->Len - in->Pos;
             size_t n;
@@ -219,8 +222,8 @@ bool LineReader::FillPlain() {
     }
     LastFill = FillKind::None;
     EnsurePlainRoom(PlainLen + LineLimit + 1);
-    size_t room = Plain.size() - 1 - PlainLen;
-    unsigned char* out = Plain.data() + PlainLen;
+    size_t room = PlainSize - PlainSlack - 1 - PlainLen;
+    unsigned char* out = Plain.get() + PlainLen;
     size_t n = Decrypting ? 0 : Source.ReadClearRun(out, room);
     if (n > 0) {
         PlainLen += n;
@@ -258,7 +261,7 @@ void LineReader::GiveBackAhead() {
             in->Pos = FillInPos + used;
         }
     }
-    PlainPos = PlainLen = 0;
+    PlainPos = PlainLen = PlainFront;
     LastFill = FillKind::None;
 }
 
@@ -282,7 +285,7 @@ int LineReader::ReadPhysicalLine() {
             from -= moved;
             if (!FillPlain()) break;
         }
-        unsigned char* p = Plain.data();
+        unsigned char* p = Plain.get();
         size_t limit = std::min(PlainLen, s + static_cast<size_t>(LineLimit - plain));
         size_t at = FindStop(p, start, s, limit);
         bool stop = at < limit;
@@ -319,13 +322,13 @@ int LineReader::ReadPhysicalLine() {
     }
     Plain[s] = 0;
     PlainPos = s;
-    LineBuffer = Plain.data() + start;
+    LineBuffer = Plain.get() + start;
     LineLength = static_cast<int>(s - start);
     return LineLength;
 }
 
 void LineReader::SetLine(const std::string& line) {
-    EnsureLineRoom(line.size() + 1);
+    EnsureLineRoom(line.size() + 1 + 16);
     std::memcpy(LineBuffer, line.data(), line.size());
     LineBuffer[line.size()] = 0;
     LineLength = static_cast<int>(line.size());
@@ -372,26 +375,28 @@ int LineReader::ReadLine() {
 namespace {
 
 // The first '/' at or after p that comes before the line's first zero byte
-// (the line ends at end with one), or null.
+// (the line ends at end with one, and sixteen bytes after it may be read),
+// or null.
 const unsigned char* FindSlash(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
     const __m128i slash = _mm_set1_epi8('/');
     const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
+    for (; p <= end; p += 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, zero)));
         if (hits != 0) {
             p += __builtin_ctz(static_cast<unsigned>(hits));
             return *p == '/' ? p : nullptr;
         }
-        p += 16;
     }
-#endif
+    return nullptr;
+#else
     for (; p < end; ++p) {
         if (*p == '/') return p;
         if (*p == 0) return nullptr;
     }
     return nullptr;
+#endif
 }
 
 // True at "/lenIV "; stops at the first difference, so never reads past the
@@ -431,6 +436,7 @@ void LineReader::DetectLenIV() {
 }
 
 bool IsEexecEndLine(const unsigned char* line, int length) {
+    if (length <= 0 || !CanStartMark(line[0])) return false;
     int i = SkipBlanks(line, length, 0);
     if (!WordAt(line, length, i, "mark")) return false;
     int j = SkipWhite(line, length, i + 4);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,14 @@ class LineReader {
     // The plain bytes decrypted so far and not yet delivered, at
     // [PlainPos, PlainLen) of Plain; a physical line is delivered in place,
     // its zero written over the byte after it (kept in HeldByte).
-    std::vector<unsigned char> Plain;
-    size_t PlainPos = 0;
-    size_t PlainLen = 0;
+    // Bytes kept free before the first plain byte and after the last, so that
+    // the scans may look at sixteen bytes at once from any byte of a line.
+    static constexpr size_t PlainFront = 16;
+    static constexpr size_t PlainSlack = 16;
+    std::unique_ptr<unsigned char[]> Plain;
+    size_t PlainSize = 0;
+    size_t PlainPos = PlainFront;
+    size_t PlainLen = PlainFront;
     static constexpr size_t NoHeld = ~static_cast<size_t>(0);
     size_t HeldAt = NoHeld;
     unsigned char HeldByte = 0;

@@ -105,8 +105,16 @@ bool IsSubrsEntry(const unsigned char* line, bool strict) {
 // A glyph name runs to the first PostScript white-space byte: bytes from
 // 0x80 up belong to the name (Latin-1 names such as /Aacute written as
 // /A\xe1 occur in fonts of old foundry tools).
+struct NameEndTable {
+    bool End[256];
+    constexpr NameEndTable() : End() {
+        for (unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\f'}) End[c] = true;
+    }
+};
+inline constexpr NameEndTable NameEnds{};
+
 const unsigned char* SkipGlyphName(const unsigned char* p) {
-    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f') ++p;
+    while (!NameEnds.End[*p]) ++p;
     return p;
 }
 
@@ -170,11 +178,13 @@ void Font::GrowCharStringTable() {
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
     auto* table = static_cast<CharStringEntry*>(fAllocTable(bytes, "CharString array"));
-    std::memset(table, 0, bytes);
+    size_t kept = 0;
     if (CharStringTable != nullptr) {
-        std::memcpy(table, CharStringTable, sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount));
+        kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
+        std::memcpy(table, CharStringTable, kept);
         fFreeNamed(CharStringTable);
     }
+    std::memset(reinterpret_cast<unsigned char*>(table) + kept, 0, bytes - kept);
     CharStringTable = table;
     CharStringCapacity = capacity;
 }
