@@ -21,11 +21,10 @@
 #include <vector>
 
 #include "FontTarget.h"
-#include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
-#include "memory/Memory.h"
+#include "io/Stream.h"
 
 namespace {
 
@@ -45,13 +44,14 @@ struct Reading {
 Reading ReadFont(const std::string& path) {
     Reading r;
     bool plainStart = false;
-    ResetRunState();
-    InStream* in = OpenInStream(path.c_str(), false);
+    Diagnostics diag;
+    RunStreams streams(diag);   // closes the font's stream at the end
+    InStream* in = streams.OpenInStream(path.c_str(), false);
     if (in == nullptr) return r;
-    FontInputName = path;
+    int status = 0;
     try {
-        FontInput = ReopenFontFile(in, path.c_str());
-        LineReader reader(FontInput);
+        InStream* font = ReopenFontFile(in, path.c_str());
+        LineReader reader(font, diag, path, status);
         for (;;) {
             bool before = reader.Decrypting;
             int n = reader.ReadLine();
@@ -72,9 +72,6 @@ Reading ReadFont(const std::string& path) {
         r.Lines.clear();
     }
     if (!r.Lines.empty() && static_cast<unsigned char>(r.Lines[0][0]) == 0x80) r.TextSafe = false;
-    CloseAllInStreams();
-    FontInput = StdinStream();
-    ResetMemory();
     return r;
 }
 

@@ -20,12 +20,10 @@
  * call with result 1 and its message; it never ends the calling process,
  * leaks nothing, and the next call works as usual.
  *
- * Threads: calls from several threads at once are safe and give the same
- * bytes as one at a time. A current limitation: inside the library the
- * calls are serialised by one process-wide lock, so they do not run in
- * parallel. The library reads and writes no file and none of the standard
- * streams (a current limitation: each call clears the error and end-of-file
- * flags of stdin, as the start of a command-line run does).
+ * Threads: calls from several threads at once are safe, run in parallel
+ * (each call has state of its own and shares none with another call), and
+ * give the same bytes as one at a time. The library reads and writes no file
+ * and none of the standard streams.
  */
 #ifndef GLYPHCUT_GLYPHCUT_H
 #define GLYPHCUT_GLYPHCUT_H

@@ -3,84 +3,77 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <new>
 
 #include "driver/CommandLine.h"
-#include "driver/RunState.h"
 #include "io/Diagnostics.h"
 #include "io/Stream.h"
-#include "memory/Memory.h"
-#include "subset/WholeFont.h"
-#include "subset/CharStringWalker.h"
-#include "subset/FontLoader.h"
+#include "subset/Run.h"
 
 namespace {
-
-// The engine's state is global: one run at a time in the whole process.
-std::mutex RunLock;
 
 void CollectMessage(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
 // An input stream over the caller's bytes: the whole font sits in the
 // buffer from the start and no file stands behind it.
-InStream* MemoryInStream(const MemoryRunRequest& request) {
-    InStream* s = new InStream;
+InStream* MemoryInStream(const MemoryRunRequest& request, Diagnostics& diag) {
+    auto s = std::make_unique<InStream>();
     s->Name = request.Name;
     s->Buffer.assign(request.Font, request.Font + request.FontLength);
     s->Len = request.FontLength;
     s->BytesRead = request.FontLength;
     s->SawEof = true;
-    return s;
+    s->Diag = &diag;
+    return s.release();
 }
 
-void ProcessMemoryFont(const MemoryRunRequest& request) {
-    if (request.Verbose) Verbose = 1;
-    if (request.Clear) EexecOutput = 0;
-    if (request.Binary) BinaryOutput = 1;
-    if (request.GlyphList != nullptr) {
-        GlyphList = request.GlyphList;
-        GlyphListSet = true;
-    }
-    ProcessOpenedFont(request.Name);
-    if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
+void NoteOutOfMemory(Diagnostics& diag, MemoryRunResult& result) {
+    try {
+        diag.Message("? Glyphcut: Not enought memory\n");
+    } catch (const std::bad_alloc&) {}
+    result.Status = 1;
 }
 
 }   // namespace
 
 MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     MemoryRunResult result;
-    std::lock_guard<std::mutex> hold(RunLock);
-    SetMessageSink(CollectMessage, &result.Messages);
-    ResetEverything();
+    Options options;
+    options.Verbose = request.Verbose ? 1 : 0;
+    if (request.Clear) options.EexecOutput = 0;
+    if (request.Binary) options.BinaryOutput = 1;
+    // The run's own state: nothing of it is shared with another call.
+    Run run(options);
+    run.Diag.Sink = CollectMessage;
+    run.Diag.SinkContext = &result.Messages;
 
-    InStream* in = nullptr;
-    OutStream* out = nullptr;
+    std::unique_ptr<OutStream> out;
     try {
-        in = MemoryInStream(request);
-        out = OpenMemoryOutStream(request.Name);
-        FontInput = in;
-        in = nullptr;   // the run closes it
-        FontOutput = out;
-        ProcessMemoryFont(request);
-        result.Status = RunStatus;
+        if (request.GlyphList != nullptr) {
+            options.GlyphList = request.GlyphList;
+            options.GlyphListSet = true;
+        }
+        out.reset(OpenMemoryOutStream(request.Name));
+        run.FontInput = MemoryInStream(request, run.Diag);   // the run closes it
+        run.FontOutput = out.get();
+        ProcessOpenedFont(run, request.Name);
+        if (options.Verbose) {
+            run.Diag.Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(run.UnusedSubrBytes));
+        }
+        result.Status = run.RunStatus;
     } catch (const FatalError& e) {
         result.Status = e.Status;
     } catch (const std::bad_alloc&) {
-        try {
-            Message("? Glyphcut: Not enought memory\n");
-        } catch (const std::bad_alloc&) {}
-        result.Status = 1;
+        NoteOutOfMemory(run.Diag, result);
     }
 
     // A fatal error leaves the font's stream open.
-    if (FontInput != StdinStream()) CloseInStream(FontInput);
-    FontInput = StdinStream();
-    FontOutput = StdoutStream();
-    delete in;
+    run.Streams.CloseInStream(run.FontInput);
+    run.FontInput = nullptr;
     if (out != nullptr) {
         try {
-            DrainOutStream(out);
+            DrainOutStream(out.get());
             size_t length = out->Memory.size();
             if (length > 0) {
                 result.Out = static_cast<char*>(std::malloc(length));
@@ -89,15 +82,8 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
                 result.OutLength = length;
             }
         } catch (const std::bad_alloc&) {
-            try {
-                Message("? Glyphcut: Not enought memory\n");
-            } catch (const std::bad_alloc&) {}
-            result.Status = 1;
+            NoteOutOfMemory(run.Diag, result);
         }
-        delete out;
     }
-    CloseAllInStreams();
-    ResetMemory();
-    SetMessageSink(nullptr, nullptr);
     return result;
 }

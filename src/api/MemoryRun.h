@@ -22,6 +22,8 @@ struct MemoryRunResult {
     std::string Messages;   // standard error without the "Totaly" line
 };
 
-// Serialised by one process-wide lock: the engine keeps its state in
-// globals. Never throws but std::bad_alloc out of the result's strings.
+// Each call is a run of its own (its own Options and Run), sharing nothing
+// with another: calls from several threads run in parallel. Reads no file
+// and no standard stream. Never throws but std::bad_alloc out of the
+// result's strings.
 MemoryRunResult RunInMemory(const MemoryRunRequest& request);

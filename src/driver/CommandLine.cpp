@@ -7,38 +7,25 @@
 
 #include "driver/FontList.h"
 #include "driver/FontNameListing.h"
-#include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/FontKind.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
-#include "memory/Memory.h"
-#include "subset/CharStringWalker.h"
-#include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
+#include "subset/Run.h"
 #include "subset/WholeFont.h"
-
-void ResetEverything() {
-    ResetMemory();
-    ResetStdinStream();
-    ForgetRunFiles();
-    ResetRunState();
-    ResetMarkerTokens();
-    ResetWalker();
-    ResetEncodingSharing();
-}
 
 namespace {
 
-void CloseFontInput() {
-    CloseInStream(FontInput);
-    FontInput = StdinStream();
+void CloseFontInput(Run& run) {
+    run.Streams.CloseInStream(run.FontInput);
+    run.FontInput = nullptr;
 }
 
 // The usage screen: on standard error when nothing was processed, on
 // standard output for --help.
-void PrintUsage(FILE* to) {
+void PrintUsage(Run& run, FILE* to) {
     std::fprintf(to, "Glyphcut -- cuts Type 1 fonts down to the glyphs a document needs, by the Glyphcut developers\n");
     std::fprintf(to, "Shortly called %s, Version %s/%s, Revision Date %s\n", "Glyphcut", "1.4", "MS-DOS", "7-Jan-1995");
     std::fprintf(to, "Distributed under the MIT License; see LICENSE.\n");
@@ -56,7 +43,7 @@ void PrintUsage(FILE* to) {
     std::fprintf(to, "    -f<file>  - Process font list from file.\n");
     std::fprintf(to, "    -m<file>  - Font mapping file (used with -f)\n");
     std::fprintf(to, "    -I<path>  - Font search path (used with -f)\n");
-    std::fprintf(to, "                Default='%s'\n", SearchPath.c_str());
+    std::fprintf(to, "                Default='%s'\n", run.Opt.SearchPath.c_str());
     std::fprintf(to, "    -u<file>  - File for put list of undefined fonts (used with -f)\n");
     std::fprintf(to, "    -e#       - Encoding optimization flag...\n");
     std::fprintf(to, "    -x#       - output eexec using flag...\n");
@@ -64,29 +51,29 @@ void PrintUsage(FILE* to) {
 }
 
 // "-" is standard output, as it is standard input for the inputs.
-OutStream* OpenOutputOption(const char* name, const char* mode, const char* failure) {
+OutStream* OpenOutputOption(Run& run, const char* name, const char* mode, const char* failure) {
     if (std::strcmp(name, "-") == 0) {
-        if (DescriptorIsRunInput(1)) Fatal("? Glyphcut: '%s' is the output file\n", name);
-        return StdoutStream();
+        if (run.Streams.DescriptorIsRunInput(1)) run.Diag.Fatal("? Glyphcut: '%s' is the output file\n", name);
+        return run.Streams.StdoutStream();
     }
-    RefuseInputAsOutput(name);
-    OutStream* s = OpenOutStream(name, mode);
-    if (s == nullptr) Fatal(failure, name);
+    RefuseInputAsOutput(run, name);
+    OutStream* s = run.Streams.OpenOutStream(name, mode);
+    if (s == nullptr) run.Diag.Fatal(failure, name);
     return s;
 }
 
 // The -z listing ends the run: every argument after it names a font file.
-int RunFontNameListing(const char* attached, int next, int argc, char** argv) {
+int RunFontNameListing(Run& run, const char* attached, int next, int argc, char** argv) {
     if (*attached != '\0') {
-        RefuseInputAsOutput(attached);
-        FontOutput = OpenOutStream(attached, "a");
-        if (FontOutput == nullptr) Fatal("? Glyphcut: Can't write file '%s'\n", attached);
+        RefuseInputAsOutput(run, attached);
+        run.FontOutput = run.Streams.OpenOutStream(attached, "a");
+        if (run.FontOutput == nullptr) run.Diag.Fatal("? Glyphcut: Can't write file '%s'\n", attached);
     } else {
-        if (DescriptorIsRunInput(1)) Fatal("? Glyphcut: '%s' is the output file\n", "-");
-        FontOutput = StdoutStream();
+        if (run.Streams.DescriptorIsRunInput(1)) run.Diag.Fatal("? Glyphcut: '%s' is the output file\n", "-");
+        run.FontOutput = run.Streams.StdoutStream();
     }
-    for (int i = next; i < argc; ++i) FontNameLine(argv[i], FontOutput);
-    CloseAllOutStreams();
+    for (int i = next; i < argc; ++i) FontNameLine(run, argv[i], run.FontOutput);
+    run.Streams.CloseAllOutStreams();
     return 0;
 }
 
@@ -94,14 +81,14 @@ int RunFontNameListing(const char* attached, int next, int argc, char** argv) {
 
 // Ends the run with a text on standard output, after whatever the run
 // wrote there, and exit status 0.
-int EndWithText(void (*print)(FILE*)) {
-    DrainOutStream(StdoutStream());
-    print(stdout);
-    CloseAllOutStreams();
+int EndWithText(Run& run, void (*print)(Run&, FILE*)) {
+    DrainOutStream(run.Streams.StdoutStream());
+    print(run, stdout);
+    run.Streams.CloseAllOutStreams();
     return 0;
 }
 
-void PrintVersion(FILE* to) { std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION_TEXT); }
+void PrintVersion(Run&, FILE* to) { std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION_TEXT); }
 
 // A long option: "--name" or "--name=value". Act gets the value (null when
 // none was given) and returns -1 for the walk to go on, or the exit status
@@ -109,35 +96,35 @@ void PrintVersion(FILE* to) { std::fprintf(to, "glyphcut %s\n", GLYPHCUT_VERSION
 struct LongOption {
     const char* Name;
     bool TakesValue;
-    int (*Act)(const char* value);
+    int (*Act)(Run& run, const char* value);
 };
 
 const LongOption LongOptions[] = {
-    {"help", false, [](const char*) { return EndWithText(PrintUsage); }},
-    {"version", false, [](const char*) { return EndWithText(PrintVersion); }},
+    {"help", false, [](Run& run, const char*) { return EndWithText(run, PrintUsage); }},
+    {"version", false, [](Run& run, const char*) { return EndWithText(run, PrintVersion); }},
 };
 
-int RunLongOption(const char* arg) {
+int RunLongOption(Run& run, const char* arg) {
     const char* name = arg + 2;
     const char* equals = std::strchr(name, '=');
     size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
     for (const LongOption& option : LongOptions) {
         if (std::strlen(option.Name) != length || std::strncmp(option.Name, name, length) != 0) continue;
         if (equals != nullptr && !option.TakesValue) break;
-        return option.Act(equals != nullptr ? equals + 1 : nullptr);
+        return option.Act(run, equals != nullptr ? equals + 1 : nullptr);
     }
-    Fatal("? Glyphcut: Unknown option '%s'\n", arg);
+    run.Diag.Fatal("? Glyphcut: Unknown option '%s'\n", arg);
 }
 
-int Walk(int argc, char** argv) {
+int Walk(Run& run, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' || arg[1] == '\0') {
-            ProcessFontFile(arg);
+            ProcessFontFile(run, arg);
             continue;
         }
         if (arg[1] == '-') {
-            int status = RunLongOption(arg);
+            int status = RunLongOption(run, arg);
             if (status >= 0) return status;
             continue;
         }
@@ -148,165 +135,170 @@ int Walk(int argc, char** argv) {
         auto fileValue = [&]() -> const char* {
             if (*attached != '\0') return attached;
             if (i + 1 < argc) return argv[++i];
-            Fatal("? Glyphcut: Missing file name after '%s'\n", arg);
+            run.Diag.Fatal("? Glyphcut: Missing file name after '%s'\n", arg);
         };
         switch (letter) {
             case 'V':
-                Verbose = 1;
+                run.Opt.Verbose = 1;
                 break;
             case 'T':
-                Trace = 1;
+                run.Opt.Trace = 1;
                 break;
             case 'O':
-                FontOutput = OpenOutputOption(fileValue(), "w", "? Can't create file: '%s'\n");
+                run.FontOutput = OpenOutputOption(run, fileValue(), "w", "? Can't create file: '%s'\n");
                 break;
             case 'A':
-                FontOutput = OpenOutputOption(fileValue(), "a", "? Can't open for append file: '%s'\n");
+                run.FontOutput = OpenOutputOption(run, fileValue(), "a", "? Can't open for append file: '%s'\n");
                 break;
             case 'B':
-                FontOutput = OpenOutputOption(fileValue(), "wb", "? Can't create file: '%s'\n");
-                BinaryOutput = 1;
+                run.FontOutput = OpenOutputOption(run, fileValue(), "wb", "? Can't create file: '%s'\n");
+                run.Opt.BinaryOutput = 1;
                 break;
             case 'C':
-                CopyToOutput(fileValue());
+                CopyToOutput(run, fileValue());
                 break;
             case 'N':
-                GlyphList = attached;
-                GlyphListSet = true;
+                run.Opt.GlyphList = attached;
+                run.Opt.GlyphListSet = true;
                 break;
             case 'F': {
                 const char* name = *attached != '\0' ? attached : (i + 1 < argc ? argv[++i] : "-");
-                RunFontList(name);
+                RunFontList(run, name);
                 break;
             }
             case 'M':
-                LoadFontMap(fileValue());
+                LoadFontMap(run, fileValue());
                 break;
             case 'I':
-                SearchPath = attached;
+                run.Opt.SearchPath = attached;
                 break;
             case 'U':
-                UndefinedFontListName = fileValue();
-                UndefinedFontListNamed = true;
+                run.Opt.UndefinedFontListName = fileValue();
+                run.Opt.UndefinedFontListNamed = true;
                 break;
             case 'E':
-                EncodingSharing = ReadDecimal16(attached);
+                run.Opt.EncodingSharing = ReadDecimal16(attached);
                 break;
             case 'X':
-                EexecOutput = ReadDecimal16(attached);
+                run.Opt.EexecOutput = ReadDecimal16(attached);
                 break;
             case 'Z':
-                return RunFontNameListing(attached, i + 1, argc, argv);
+                return RunFontNameListing(run, attached, i + 1, argc, argv);
             default:
-                Fatal("? Glyphcut: Unknown option '%s'\n", arg);
+                run.Diag.Fatal("? Glyphcut: Unknown option '%s'\n", arg);
         }
     }
     // A run whose only fonts were refused (not Type 1 fonts) has done
     // something: it ends with the totals and its failure status.
-    if (ProcessedCount == 0 && RunStatus == 0) {
-        PrintUsage(stderr);
-        AbandonOutStreams();
+    if (run.ProcessedCount == 0 && run.RunStatus == 0) {
+        PrintUsage(run, stderr);
+        run.Streams.AbandonOutStreams();
         return 1;
     }
-    CloseAllOutStreams();
-    Message("Totaly %d files are processed.\n", static_cast<int>(ProcessedCount % 10000));
-    if (Verbose) Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(UnusedSubrBytes));
-    return RunStatus;
+    run.Streams.CloseAllOutStreams();
+    run.Diag.Message("Totaly %d files are processed.\n", static_cast<int>(run.ProcessedCount % 10000));
+    if (run.Opt.Verbose)
+        run.Diag.Message("Totally %d unused bytes in Subr arrays\n", static_cast<int>(run.UnusedSubrBytes));
+    return run.RunStatus;
 }
 
 }   // namespace
 
-void RefuseInputAsOutput(const char* name) {
-    if (PathIsRunInput(name)) Fatal("? Glyphcut: '%s' is the output file\n", name);
+void RefuseInputAsOutput(Run& run, const char* name) {
+    if (run.Streams.PathIsRunInput(name)) run.Diag.Fatal("? Glyphcut: '%s' is the output file\n", name);
 }
 
-void RefuseOutputAsInput(InStream* in, const char* name) {
-    bool clash = NoteRunInput(in) || IsSameFile(in, FontOutput);
+void RefuseOutputAsInput(Run& run, InStream* in, const char* name) {
+    bool clash = run.Streams.NoteRunInput(in) || IsSameFile(in, run.FontOutput);
     // The -u file is opened only when a font is missing: a file the run
     // reads must not be that file either.
-    if (!clash && UndefinedFontListNamed && UndefinedFontList == nullptr) {
-        clash = InStreamIsPath(in, UndefinedFontListName.c_str());
+    if (!clash && run.Opt.UndefinedFontListNamed && run.UndefinedFontList == nullptr) {
+        clash = InStreamIsPath(in, run.Opt.UndefinedFontListName.c_str());
     }
-    if (clash) Fatal("? Glyphcut: '%s' is the output file\n", name);
+    if (clash) run.Diag.Fatal("? Glyphcut: '%s' is the output file\n", name);
 }
 
-bool IsType1Input(InStream* in, const char* name) {
+bool IsType1Input(Run& run, InStream* in, const char* name) {
     FontKind kind = PeekFontKind(in);
     if (kind == FontKind::Type1) return true;
-    Message("? Glyphcut: '%s' is not a Type 1 font (%s)\n", name, FontKindName(kind));
-    RunStatus = 1;
+    run.Diag.Message("? Glyphcut: '%s' is not a Type 1 font (%s)\n", name, FontKindName(kind));
+    run.RunStatus = 1;
     return false;
 }
 
-void CopyToOutput(const char* name) {
-    InStream* in = std::strcmp(name, "-") == 0 ? StdinStream() : OpenInStream(name, false);
-    if (in == nullptr) Fatal("? Can't found file: '%s'\n", name);
-    RefuseOutputAsInput(in, name);
+void CopyToOutput(Run& run, const char* name) {
+    InStream* in = std::strcmp(name, "-") == 0 ? run.Streams.StdinStream() : run.Streams.OpenInStream(name, false);
+    if (in == nullptr) run.Diag.Fatal("? Can't found file: '%s'\n", name);
+    RefuseOutputAsInput(run, in, name);
     // The file's bytes go out exactly as they are: no line-end conversion, no
     // end at 0x1A, and no encoding of any kind.
     bool textMode = in->TextMode;
     in->TextMode = false;
     while (in->Pos < in->Len || RefillInStream(in)) {
-        OutWrite(FontOutput, in->Buffer.data() + in->Pos, in->Len - in->Pos);
+        OutWrite(run.FontOutput, in->Buffer.data() + in->Pos, in->Len - in->Pos);
         in->Pos = in->Len;
     }
     in->TextMode = textMode;
-    CloseInStream(in);
-    ++ProcessedCount;
-    CheckOutStream(FontOutput);
+    run.Streams.CloseInStream(in);
+    ++run.ProcessedCount;
+    CheckOutStream(run.FontOutput, run.Diag);
 }
 
-void ProcessFontFile(const char* name) {
-    if (BinaryOutput && ProcessedCount != 0) Fatal("Processing several fonts into one PFB not available.\n");
+void ProcessFontFile(Run& run, const char* name) {
+    if (run.Opt.BinaryOutput && run.ProcessedCount != 0)
+        run.Diag.Fatal("Processing several fonts into one PFB not available.\n");
     if (std::strcmp(name, "-") == 0) {
-        FontInput = StdinStream();
+        run.FontInput = run.Streams.StdinStream();
     } else {
-        FontInput = OpenInStream(name, false);
-        if (FontInput == nullptr) {
-            FontInput = StdinStream();
-            Fatal("? Can't found file: '%s'\n", name);
+        run.FontInput = run.Streams.OpenInStream(name, false);
+        if (run.FontInput == nullptr) {
+            run.Diag.Fatal("? Can't found file: '%s'\n", name);
         }
     }
-    RefuseOutputAsInput(FontInput, name);
-    ProcessOpenedFont(name);
+    RefuseOutputAsInput(run, run.FontInput, name);
+    ProcessOpenedFont(run, name);
 }
 
-void ProcessOpenedFont(const char* name) {
-    FontInputName = name;
+void ProcessOpenedFont(Run& run, const char* name) {
+    run.FontInputName = name;
     // A file that is no Type 1 font is named for what it is; nothing of it
     // is written, it is not counted, and the run goes on.
-    if (!IsType1Input(FontInput, name)) {
-        CloseFontInput();
+    if (!IsType1Input(run, run.FontInput, name)) {
+        CloseFontInput(run);
         return;
     }
-    FontInput = ReopenFontFile(FontInput, name);
-    if (GlyphListSet) {
-        SubsetFont(GlyphList.c_str());
+    run.FontInput = ReopenFontFile(run.FontInput, name);
+    if (run.Opt.GlyphListSet) {
+        SubsetFont(run, run.Opt.GlyphList.c_str());
     } else {
-        ReencodeWholeFont();
+        ReencodeWholeFont(run);
     }
-    CloseFontInput();
-    ++ProcessedCount;
-    CheckOutStream(FontOutput);
+    CloseFontInput(run);
+    ++run.ProcessedCount;
+    CheckOutStream(run.FontOutput, run.Diag);
 }
 
 int GlyphcutRun(int argc, char** argv) {
-    ResetEverything();
+    Options options;
+    return GlyphcutRun(argc, argv, options);
+}
+
+int GlyphcutRun(int argc, char** argv, Options& options) {
+    Run run(options);
+    run.FontOutput = run.Streams.StdoutStream();
     int status;
     try {
-        status = Walk(argc, argv);
+        status = Walk(run, argc, argv);
     } catch (const FatalError& e) {
-        AbandonOutStreams();
+        run.Streams.AbandonOutStreams();
         status = e.Status;
     } catch (const std::bad_alloc&) {
         // Memory taken by the standard containers (line buffers, indexes)
         // ran out: end the run as a failed allocation does.
-        Message("? Glyphcut: Not enought memory\n");
-        AbandonOutStreams();
+        run.Diag.Message("? Glyphcut: Not enought memory\n");
+        run.Streams.AbandonOutStreams();
         status = 1;
     }
-    CloseAllInStreams();
-    FontInput = StdinStream();
-    ResetMemory();
+    run.Streams.CloseAllInStreams();
     return status;
 }

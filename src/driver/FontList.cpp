@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
-#include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "subset/FontLoader.h"
+#include "subset/Run.h"
 
 namespace {
 
-InStream* OpenTextInput(const char* name) {
+InStream* OpenTextInput(Run& run, const char* name) {
     if (std::strcmp(name, "-") == 0) {
-        InStream* s = StdinStream();
+        InStream* s = run.Streams.StdinStream();
         s->TextMode = true;
         return s;
     }
-    return OpenInStream(name, true);
+    return run.Streams.OpenInStream(name, true);
 }
 
 bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
@@ -40,11 +40,11 @@ bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
     return true;
 }
 
-bool TryOpen(const std::string& path, FoundFont& found) {
-    if (Verbose) Message("Try open '%s'\n", path.c_str());
+bool TryOpen(Run& run, const std::string& path, FoundFont& found) {
+    if (run.Opt.Verbose) run.Diag.Message("Try open '%s'\n", path.c_str());
     std::string opened;
-    FontInput = nullptr;
-    InStream* s = OpenInStream(path.c_str(), false);
+    run.FontInput = nullptr;
+    InStream* s = run.Streams.OpenInStream(path.c_str(), false);
     if (s != nullptr) {
         opened = path;
     } else if (errno == ENOENT) {
@@ -65,7 +65,7 @@ bool TryOpen(const std::string& path, FoundFont& found) {
                     std::string candidate = slash == std::string::npos ? m : folder + m;
                     struct stat st;
                     if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-                    s = OpenInStream(candidate.c_str(), false);
+                    s = run.Streams.OpenInStream(candidate.c_str(), false);
                     if (s != nullptr) {
                         opened = candidate;
                         break;
@@ -75,19 +75,20 @@ bool TryOpen(const std::string& path, FoundFont& found) {
         }
     }
     if (s == nullptr) return false;
-    FontInput = s;
+    run.FontInput = s;
     found.Path = path;
     found.OpenedPath = opened;
     return true;
 }
 
-void RecordMissingFont(const std::string& fileName) {
-    if (UndefinedFontList == nullptr && UndefinedFontListNamed) {
-        RefuseInputAsOutput(UndefinedFontListName.c_str());
-        UndefinedFontList = OpenOutStream(UndefinedFontListName.c_str(), "w");
-        if (UndefinedFontList == nullptr) Message("? Can't create file: '%s'\n", UndefinedFontListName.c_str());
+void RecordMissingFont(Run& run, const std::string& fileName) {
+    if (run.UndefinedFontList == nullptr && run.Opt.UndefinedFontListNamed) {
+        RefuseInputAsOutput(run, run.Opt.UndefinedFontListName.c_str());
+        run.UndefinedFontList = run.Streams.OpenOutStream(run.Opt.UndefinedFontListName.c_str(), "w");
+        if (run.UndefinedFontList == nullptr)
+            run.Diag.Message("? Can't create file: '%s'\n", run.Opt.UndefinedFontListName.c_str());
     }
-    if (UndefinedFontList != nullptr) OutPrintf(UndefinedFontList, "%s\n", fileName.c_str());
+    if (run.UndefinedFontList != nullptr) OutPrintf(run.UndefinedFontList, "%s\n", fileName.c_str());
 }
 
 }   // namespace
@@ -104,14 +105,14 @@ std::string JoinTrialPath(const std::string& entry, const std::string& fileName)
     return path;
 }
 
-InStream* OpenTrialPath(const std::string& path) {
+InStream* OpenTrialPath(Run& run, const std::string& path) {
     FoundFont found;
-    return TryOpen(path, found) ? FontInput : nullptr;
+    return TryOpen(run, path, found) ? run.FontInput : nullptr;
 }
 
-void FindFontFile(const std::string& fontName, const std::string& fileName, FoundFont& found) {
-    FontInput = nullptr;
-    const std::string& sp = SearchPath;
+void FindFontFile(Run& run, const std::string& fontName, const std::string& fileName, FoundFont& found) {
+    run.FontInput = nullptr;
+    const std::string& sp = run.Opt.SearchPath;
     if (sp.empty() || IsBlankByte(static_cast<unsigned char>(sp[0]))) return;
     size_t pos = 0;
     for (;;) {
@@ -119,68 +120,68 @@ void FindFontFile(const std::string& fontName, const std::string& fileName, Foun
         if (end == std::string::npos) end = sp.size();
         size_t next = end < sp.size() ? end + 1 : end;
         std::string trial = JoinTrialPath(sp.substr(pos, end - pos), fileName);
-        if (TryOpen(trial, found)) return;
-        if (fileName == fontName && (TryOpen(trial + ".pfb", found) || TryOpen(trial + ".pfa", found))) return;
+        if (TryOpen(run, trial, found)) return;
+        if (fileName == fontName && (TryOpen(run, trial + ".pfb", found) || TryOpen(run, trial + ".pfa", found)))
+            return;
         if (next >= sp.size() || IsBlankByte(static_cast<unsigned char>(sp[next]))) return;
         pos = next;
     }
 }
 
-void RunFontList(const char* name) {
-    if (BinaryOutput) Fatal("Processing several fonts into one PFB not available.\n");
-    InStream* list = OpenTextInput(name);
-    if (list == nullptr) Fatal("No file '%s'\n", name);
-    RefuseOutputAsInput(list, name);
-    ProcessedCount += 10000;
+void RunFontList(Run& run, const char* name) {
+    if (run.Opt.BinaryOutput) run.Diag.Fatal("Processing several fonts into one PFB not available.\n");
+    InStream* list = OpenTextInput(run, name);
+    if (list == nullptr) run.Diag.Fatal("No file '%s'\n", name);
+    RefuseOutputAsInput(run, list, name);
+    run.ProcessedCount += 10000;
     std::string line;
     while (StreamReadLine(list, line)) {
         size_t slash = line.find('/');
-        if (slash == std::string::npos || slash == 0) Fatal("Invalid: '%s'\n", line.c_str());
+        if (slash == std::string::npos || slash == 0) run.Diag.Fatal("Invalid: '%s'\n", line.c_str());
         std::string fontName = line.substr(0, slash);
-        GlyphList = line.substr(slash);
-        GlyphListSet = true;
+        run.Opt.GlyphList = line.substr(slash);
+        run.Opt.GlyphListSet = true;
         std::string fileName = fontName;
-        for (FontMapEntry* e = FontMap; e != nullptr; e = e->Next) {
+        for (FontMapEntry* e = run.FontMap; e != nullptr; e = e->Next) {
             if (fontName == e->FontName) {
                 fileName = e->FileName;
                 break;
             }
         }
         FoundFont found;
-        FindFontFile(fontName, fileName, found);
-        if (FontInput == nullptr) {
-            FontInput = StdinStream();
-            Message("Can't found font '%s' in path '%s'\n", fileName.c_str(), SearchPath.c_str());
-            RecordMissingFont(fileName);
+        FindFontFile(run, fontName, fileName, found);
+        if (run.FontInput == nullptr) {
+            run.Diag.Message("Can't found font '%s' in path '%s'\n", fileName.c_str(), run.Opt.SearchPath.c_str());
+            RecordMissingFont(run, fileName);
             continue;
         }
-        Message("Process font '%s' from file '%s'\n", fontName.c_str(), found.Path.c_str());
-        RefuseOutputAsInput(FontInput, found.Path.c_str());
-        if (!IsType1Input(FontInput, found.Path.c_str())) {
-            CloseInStream(FontInput);
-            FontInput = StdinStream();
+        run.Diag.Message("Process font '%s' from file '%s'\n", fontName.c_str(), found.Path.c_str());
+        RefuseOutputAsInput(run, run.FontInput, found.Path.c_str());
+        if (!IsType1Input(run, run.FontInput, found.Path.c_str())) {
+            run.Streams.CloseInStream(run.FontInput);
+            run.FontInput = nullptr;
             continue;
         }
-        EncodingSharing = static_cast<int16_t>(EncodingSharing + 1);
-        EexecOutput = static_cast<int16_t>(EexecOutput - 1);
-        FontInputName = found.Path;
-        FontInput = ReopenFontFile(FontInput, found.OpenedPath.c_str());
-        SubsetFont(GlyphList.c_str());
-        EncodingSharing = static_cast<int16_t>(EncodingSharing - 1);
-        EexecOutput = static_cast<int16_t>(EexecOutput + 1);
-        CloseInStream(FontInput);
-        FontInput = StdinStream();
-        ++ProcessedCount;
-        CheckOutStream(FontOutput);
+        run.Opt.EncodingSharing = static_cast<int16_t>(run.Opt.EncodingSharing + 1);
+        run.Opt.EexecOutput = static_cast<int16_t>(run.Opt.EexecOutput - 1);
+        run.FontInputName = found.Path;
+        run.FontInput = ReopenFontFile(run.FontInput, found.OpenedPath.c_str());
+        SubsetFont(run, run.Opt.GlyphList.c_str());
+        run.Opt.EncodingSharing = static_cast<int16_t>(run.Opt.EncodingSharing - 1);
+        run.Opt.EexecOutput = static_cast<int16_t>(run.Opt.EexecOutput + 1);
+        run.Streams.CloseInStream(run.FontInput);
+        run.FontInput = nullptr;
+        ++run.ProcessedCount;
+        CheckOutStream(run.FontOutput, run.Diag);
     }
-    CloseInStream(list);
-    CheckOutStream(FontOutput);
+    run.Streams.CloseInStream(list);
+    CheckOutStream(run.FontOutput, run.Diag);
 }
 
-void LoadFontMap(const char* name) {
-    InStream* map = OpenTextInput(name);
-    if (map == nullptr) Fatal("? Glyphcut: Can't found file '%s'\n", name);
-    RefuseOutputAsInput(map, name);
+void LoadFontMap(Run& run, const char* name) {
+    InStream* map = OpenTextInput(run, name);
+    if (map == nullptr) run.Diag.Fatal("? Glyphcut: Can't found file '%s'\n", name);
+    RefuseOutputAsInput(run, map, name);
     std::string line;
     while (StreamReadLine(map, line)) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());
@@ -212,11 +213,11 @@ void LoadFontMap(const char* name) {
             skipBlanks();
             fileName = takeRun(false);
         }
-        FontMapEntry* entry = static_cast<FontMapEntry*>(fAlloc(sizeof(FontMapEntry)));
-        entry->Next = FontMap;
-        entry->FontName = fStrDup(fontName.c_str());
-        entry->FileName = fStrDup(fileName.c_str());
-        FontMap = entry;
+        FontMapEntry* entry = static_cast<FontMapEntry*>(run.RunArena.fAlloc(sizeof(FontMapEntry)));
+        entry->Next = run.FontMap;
+        entry->FontName = run.RunArena.fStrDup(fontName.c_str());
+        entry->FileName = run.RunArena.fStrDup(fileName.c_str());
+        run.FontMap = entry;
     }
-    CloseInStream(map);
+    run.Streams.CloseInStream(map);
 }

@@ -4,23 +4,23 @@
 #include <string>
 
 #include "driver/CommandLine.h"
-#include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
+#include "subset/Run.h"
 
-int FontNameLine(const char* name, OutStream* out) {
-    InStream* in = OpenInStream(name, false);
+int FontNameLine(Run& run, const char* name, OutStream* out) {
+    InStream* in = run.Streams.OpenInStream(name, false);
     if (in == nullptr) {
-        Message("? Can't found file %s\n", name);
+        run.Diag.Message("? Can't found file %s\n", name);
         return 0;
     }
-    RefuseOutputAsInput(in, name);
-    FontInputName = name;
-    FontInput = ReopenFontFile(in, name);
+    RefuseOutputAsInput(run, in, name);
+    run.FontInputName = name;
+    run.FontInput = ReopenFontFile(in, name);
     int printed = 0;
-    LineReader reader(FontInput);
+    LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
     for (;;) {
         reader.ReadLine();
         reader.DetectLenIV();
@@ -36,7 +36,7 @@ int FontNameLine(const char* name, OutStream* out) {
         printed = 1;
         break;
     }
-    CloseInStream(FontInput);
-    FontInput = StdinStream();
+    run.Streams.CloseInStream(run.FontInput);
+    run.FontInput = nullptr;
     return printed;
 }

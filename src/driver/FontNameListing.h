@@ -3,4 +3,6 @@
 
 #include "io/Stream.h"
 
-int FontNameLine(const char* name, OutStream* out);
+class Run;
+
+int FontNameLine(Run& run, const char* name, OutStream* out);

@@ -96,7 +96,7 @@ int FontSource::ReadFontByteSlow() {
                 // c is the marker of a segment header and is not looked at.
                 int type = NextByte();
                 if (type == 3) return -1;
-                if (type != 1 && type != 2) Fatal("error: is this really a PFB file?\n");
+                if (type != 1 && type != 2) Diag.Fatal("error: is this really a PFB file?\n");
                 PfbSegmentType = static_cast<int16_t>(type);
                 if (!ReadSegmentLength()) {
                     PfbCutShort = true;

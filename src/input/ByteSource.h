@@ -7,6 +7,8 @@
 #include "io/CipherBulk.h"
 #include "io/Stream.h"
 
+class Diagnostics;
+
 // "currentfile eexec" and one white-space delimiter: PostScript takes any
 // one blank, tab, CR or LF after the operator (a CR LF pair counts as one
 // delimiter). The LF of the pattern stands for that delimiter, and the byte
@@ -32,7 +34,7 @@ int HexDigitValue(int c);
 // eexec section of a PFA become one stream of bytes.
 class FontSource {
   public:
-    explicit FontSource(InStream* in) : FontInput(in) {}
+    FontSource(InStream* in, Diagnostics& diag) : FontInput(in), Diag(diag) {}
 
     // The next byte of the font, 0-255, or -1 at its end. The common cases are
     // handled here: data inside a PFB segment once the eexec start is behind
@@ -87,6 +89,7 @@ class FontSource {
     int ReadTrailerByte();
 
     InStream* FontInput;
+    Diagnostics& Diag;
     bool AtFirstByte = true;
     int16_t PfbSegmentType = 0;   // 0 not PFB, 1 text segment, 2 binary segment
     uint32_t PfbBytesLeft = 0;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "io/CipherBulk.h"
 #include "io/Diagnostics.h"
@@ -22,11 +21,11 @@ constexpr size_t FillChunk = 32768;
 
 }   // namespace
 
-LineReader::LineReader(InStream* in) : Source(in), LineStorage(LineLimit + 1 + 16, 0) {
+LineReader::LineReader(InStream* in, Diagnostics& diag, const std::string& fontInputName, int& runStatus)
+    : Source(in, diag), Diag(diag), FontInputName(fontInputName), RunStatus(runStatus),
+      LineStorage(LineLimit + 1 + 16, 0) {
     LineBuffer = LineStorage.data();
 }
-
-LineReader::~LineReader() = default;
 
 void LineReader::EnsureLineRoom(size_t needed) {
     if (LineStorage.size() < needed) LineStorage.resize(needed);
@@ -476,7 +475,8 @@ void LineReader::KeepTextAfterCleartomark() {
         if (TrailerTail.size() == TrailerTailLimit) {
             TrailerTail.clear();
             TrailerTail.shrink_to_fit();
-            Message("? Glyphcut: Text after cleartomark in '%s' is over 65536 bytes; dropped\n", FontInputName.c_str());
+            Diag.Message("? Glyphcut: Text after cleartomark in '%s' is over 65536 bytes; dropped\n",
+                         FontInputName.c_str());
             return;
         }
         // Grown by hand so that the string never holds more than the limit.
@@ -490,7 +490,7 @@ void LineReader::KeepTextAfterCleartomark() {
 }
 
 void LineReader::ReportUnexpectedEnd() {
-    Message("? Glyphcut: Unexpected end of font '%s'\n", FontInputName.c_str());
+    Diag.Message("? Glyphcut: Unexpected end of font '%s'\n", FontInputName.c_str());
     // The font written from it is incomplete: the run must not report success.
     RunStatus = 1;
 }

@@ -10,6 +10,8 @@
 #include "input/ByteSource.h"
 #include "io/Cipher.h"
 
+class Diagnostics;
+
 constexpr int LineLimit = 4096;   // plain bytes of one line read
 
 // The most text kept from after the input's own "cleartomark".
@@ -26,8 +28,9 @@ bool IsEexecEndLine(const unsigned char* line, int length);
 class LineReader {
   public:
     // in is already in the mode its first byte calls for (ReopenFontFile).
-    explicit LineReader(InStream* in);
-    ~LineReader();   // gives back what it decrypted ahead (GiveBackAhead)
+    // Messages go to diag and name the font fontInputName; a font cut short
+    // sets runStatus to 1.
+    LineReader(InStream* in, Diagnostics& diag, const std::string& fontInputName, int& runStatus);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -57,6 +60,9 @@ class LineReader {
     void ReportUnexpectedEnd();
 
     FontSource Source;
+    Diagnostics& Diag;
+    const std::string& FontInputName;
+    int& RunStatus;
     unsigned char* LineBuffer;   // the line last read, then a zero byte
     int LineLength = 0;
     bool Decrypting = false;

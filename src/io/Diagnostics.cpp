@@ -6,43 +6,41 @@
 
 namespace {
 
-MessageSink Sink = nullptr;
-void* SinkContext = nullptr;
-
-void Emit(const char* format, va_list args) {
-    if (Sink == nullptr) {
+void Emit(MessageSink sink, void* context, const char* format, va_list args) {
+    if (sink == nullptr) {
         std::vfprintf(stderr, format, args);
         return;
     }
+    // Most messages are one short line: formatted once, on the stack.
+    char line[256];
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, again);
+    int n = std::vsnprintf(line, sizeof line, format, again);
     va_end(again);
     if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof line) {
+        sink(line, context);
+        return;
+    }
     std::string text(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.pop_back();
-    Sink(text.c_str(), SinkContext);
+    sink(text.c_str(), context);
 }
 
 }   // namespace
 
-void SetMessageSink(MessageSink sink, void* context) {
-    Sink = sink;
-    SinkContext = context;
-}
-
-void Message(const char* format, ...) {
+void Diagnostics::Message(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Emit(format, args);
+    Emit(Sink, SinkContext, format, args);
     va_end(args);
 }
 
-void Fatal(const char* format, ...) {
+void Diagnostics::Fatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Emit(format, args);
+    Emit(Sink, SinkContext, format, args);
     va_end(args);
     throw FatalError{1};
 }

@@ -15,17 +15,13 @@ namespace {
 
 constexpr size_t InBufferSize = 1 << 14;
 
-InStream StdinInStream;
-OutStream StdoutOutStream;
-bool StdoutReady = false;
+// The outputs open in the process, for the signal handler that removes
+// their temporary files (a handler cannot be given a context).
 std::vector<OutStream*> OpenedOutStreams;
-std::vector<InStream*> OpenedInStreams;
 
-// Buffers of closed streams, kept for the next stream: a list run opens
-// two streams for every font.
-std::vector<std::vector<unsigned char>> SpareBuffers;
+}   // namespace
 
-void PrepareBuffer(InStream* s) {
+void RunStreams::PrepareBuffer(InStream* s) {
     if (!SpareBuffers.empty()) {
         s->Buffer.swap(SpareBuffers.back());
         SpareBuffers.pop_back();
@@ -34,13 +30,11 @@ void PrepareBuffer(InStream* s) {
     s->Pos = s->Len = 0;
 }
 
-void KeepBuffer(InStream* s) {
+void RunStreams::KeepBuffer(InStream* s) {
     if (SpareBuffers.size() < 4) SpareBuffers.push_back(std::move(s->Buffer));
 }
 
-}   // namespace
-
-InStream* OpenInStream(const char* path, bool textMode) {
+InStream* RunStreams::OpenInStream(const char* path, bool textMode) {
     FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return nullptr;
     struct stat st;
@@ -56,31 +50,27 @@ InStream* OpenInStream(const char* path, bool textMode) {
     s->File = f;
     s->Name = path;
     s->TextMode = textMode;
+    s->Diag = &Diag;
     PrepareBuffer(s);
     OpenedInStreams.push_back(s);
     return s;
 }
 
-InStream* StdinStream() {
-    if (StdinInStream.File == nullptr) {
-        StdinInStream.File = stdin;
-        StdinInStream.Name.assign(1, '-');
-        StdinInStream.IsStdin = true;
-        PrepareBuffer(&StdinInStream);
+InStream* RunStreams::StdinStream() {
+    if (StdinInStream == nullptr) {
+        StdinInStream = std::make_unique<InStream>();
+        StdinInStream->File = stdin;
+        StdinInStream->Name.assign(1, '-');
+        StdinInStream->IsStdin = true;
+        StdinInStream->Diag = &Diag;
+        // An end or an error that an earlier run met is not this run's.
+        clearerr(stdin);
+        PrepareBuffer(StdinInStream.get());
     }
-    return &StdinInStream;
+    return StdinInStream.get();
 }
 
-void ResetStdinStream() {
-    StdinInStream.TextMode = false;
-    StdinInStream.TextEnd = false;
-    StdinInStream.SawEof = false;
-    StdinInStream.Pos = StdinInStream.Len = 0;
-    StdinInStream.BytesRead = 0;
-    if (StdinInStream.File != nullptr) clearerr(StdinInStream.File);
-}
-
-void CloseInStream(InStream* s) {
+void RunStreams::CloseInStream(InStream* s) {
     if (s == nullptr || s->IsStdin) return;
     for (size_t i = 0; i < OpenedInStreams.size(); ++i) {
         if (OpenedInStreams[i] == s) {
@@ -95,13 +85,15 @@ void CloseInStream(InStream* s) {
     delete s;
 }
 
-void CloseAllInStreams() {
+void RunStreams::CloseAllInStreams() {
     for (InStream* s : OpenedInStreams) {
-        std::fclose(s->File);
+        if (s->File != nullptr) std::fclose(s->File);
         delete s;
     }
     OpenedInStreams.clear();
 }
+
+RunStreams::~RunStreams() { CloseAllInStreams(); }
 
 bool RefillInStream(InStream* s) {
     if (s->SawEof) return false;
@@ -117,7 +109,7 @@ bool RefillInStream(InStream* s) {
         // A file that fails to read is not a file that ended.
         if (std::ferror(s->File)) {
             clearerr(s->File);
-            Fatal("? Glyphcut: Can't read file '%s'\n", s->Name.c_str());
+            s->Diag->Fatal("? Glyphcut: Can't read file '%s'\n", s->Name.c_str());
         }
         return s->Len > s->Pos;
     }
@@ -173,14 +165,6 @@ bool StreamReadLine(InStream* s, std::string& line) {
 }
 
 namespace {
-
-struct FileIdentity {
-    unsigned long long Device;
-    unsigned long long Inode;
-};
-
-std::vector<FileIdentity> RunInputs;
-std::vector<FileIdentity> RunOutputs;
 
 FileIdentity IdentityOf(const struct stat& st) {
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
@@ -274,9 +258,11 @@ FILE* OpenTemporary(const std::string& target, const struct stat* old, const cha
     return f;
 }
 
+}   // namespace
+
 // Puts a replaced file in place: the temporary file becomes the target,
 // unless the target is a file the run read. False when the rename failed.
-bool PutInPlace(OutStream* s) {
+bool RunStreams::PutInPlace(OutStream* s) {
     if (s->TempPath.empty()) return true;
     bool isInput = s->HasTarget && Holds(RunInputs, {s->TargetDevice, s->TargetInode});
     struct stat st;
@@ -291,9 +277,7 @@ bool PutInPlace(OutStream* s) {
     return ok;
 }
 
-}   // namespace
-
-OutStream* OpenOutStream(const char* path, const char* mode) {
+OutStream* RunStreams::OpenOutStream(const char* path, const char* mode) {
     std::string target = path;
     bool replace = mode[0] == 'w' && FollowLinks(target);
     struct stat old;
@@ -340,16 +324,17 @@ OutStream* OpenOutStream(const char* path, const char* mode) {
     return s;
 }
 
-OutStream* StdoutStream() {
-    if (!StdoutReady) {
-        StdoutOutStream.File = stdout;
-        StdoutOutStream.Name.assign(1, '-');
-        StdoutOutStream.IsStdout = true;
-        StdoutOutStream.Ptr = StdoutOutStream.Buffer;
-        StdoutOutStream.End = StdoutOutStream.Buffer + OutBufferSize;
-        StdoutReady = true;
+OutStream* RunStreams::StdoutStream() {
+    if (StdoutOutStream == nullptr) {
+        // Default-initialised: the buffer is not cleared first.
+        StdoutOutStream.reset(new OutStream);
+        StdoutOutStream->File = stdout;
+        StdoutOutStream->Name.assign(1, '-');
+        StdoutOutStream->IsStdout = true;
+        StdoutOutStream->Ptr = StdoutOutStream->Buffer;
+        StdoutOutStream->End = StdoutOutStream->Buffer + OutBufferSize;
     }
-    return &StdoutOutStream;
+    return StdoutOutStream.get();
 }
 
 OutStream* OpenMemoryOutStream(const char* name) {
@@ -428,16 +413,16 @@ bool IsSameFile(InStream* in, OutStream* out) {
     return S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void CheckOutStream(OutStream* s) {
+void CheckOutStream(OutStream* s, Diagnostics& diag) {
     if (s == nullptr || s->Closed) return;
     DrainOutStream(s);
     if (s->InMemory) return;
     if (std::fflush(s->File) != 0 || std::ferror(s->File)) {
-        Fatal("? Glyphcut: Can't write file '%s'\n", s->Name.c_str());
+        diag.Fatal("? Glyphcut: Can't write file '%s'\n", s->Name.c_str());
     }
 }
 
-void CloseAllOutStreams() {
+void RunStreams::CloseAllOutStreams() {
     const char* failed = nullptr;
     std::string failedName;
     for (OutStream* s : OpenedOutStreams) {
@@ -457,16 +442,16 @@ void CloseAllOutStreams() {
         for (OutStream* s : OpenedOutStreams) delete s;
         OpenedOutStreams.clear();
     }
-    if (StdoutReady) {
-        DrainOutStream(&StdoutOutStream);
+    if (StdoutOutStream != nullptr) {
+        DrainOutStream(StdoutOutStream.get());
         bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
         if (bad && failed == nullptr) failed = "-";
         clearerr(stdout);
     }
-    if (failed != nullptr) Fatal("? Glyphcut: Can't write file '%s'\n", failed);
+    if (failed != nullptr) Diag.Fatal("? Glyphcut: Can't write file '%s'\n", failed);
 }
 
-void AbandonOutStreams() {
+void RunStreams::AbandonOutStreams() {
     for (OutStream* s : OpenedOutStreams) {
         DrainOutStream(s);
         std::fclose(s->File);
@@ -477,8 +462,8 @@ void AbandonOutStreams() {
         for (OutStream* s : OpenedOutStreams) delete s;
         OpenedOutStreams.clear();
     }
-    if (StdoutReady) {
-        DrainOutStream(&StdoutOutStream);
+    if (StdoutOutStream != nullptr) {
+        DrainOutStream(StdoutOutStream.get());
         std::fflush(stdout);
         clearerr(stdout);
     }
@@ -490,12 +475,7 @@ void RemoveTemporaryOutputs() {
     }
 }
 
-void ForgetRunFiles() {
-    RunInputs.clear();
-    RunOutputs.clear();
-}
-
-bool NoteRunInput(InStream* in) {
+bool RunStreams::NoteRunInput(InStream* in) {
     struct stat st;
     if (in == nullptr || in->File == nullptr || fstat(fileno(in->File), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
@@ -505,12 +485,12 @@ bool NoteRunInput(InStream* in) {
     return Holds(RunOutputs, id);
 }
 
-bool PathIsRunInput(const char* path) {
+bool RunStreams::PathIsRunInput(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && Holds(RunInputs, IdentityOf(st));
 }
 
-bool DescriptorIsRunInput(int fd) {
+bool RunStreams::DescriptorIsRunInput(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Holds(RunInputs, IdentityOf(st));
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+class Diagnostics;
 
 struct InStream {
     FILE* File = nullptr;
@@ -18,14 +21,8 @@ struct InStream {
     size_t Pos = 0;
     size_t Len = 0;
     unsigned long long BytesRead = 0;   // every byte taken from the file so far
+    Diagnostics* Diag = nullptr;        // where a failed read is reported
 };
-
-InStream* OpenInStream(const char* path, bool textMode);   // null when it cannot open
-InStream* StdinStream();                                   // the one stream for standard input
-void CloseInStream(InStream* s);                           // standard input is never closed
-void ResetStdinStream();
-void CloseAllInStreams();   // every stream still open (after a fatal error)                                   // forget
-                            // buffered standard input (between runs)
 
 bool RefillInStream(InStream* s);   // false at the end of the file
 
@@ -81,12 +78,6 @@ struct OutStream {
     unsigned char Buffer[OutBufferSize];
 };
 
-// Mode "w" or "wb" replaces the file (through a temporary file when the
-// target is a regular file or does not exist; devices, pipes and the names
-// of open descriptors such as /dev/stdout are written in place); "a"
-// appends in place. Null when it cannot open, errno telling why.
-OutStream* OpenOutStream(const char* path, const char* mode);
-OutStream* StdoutStream();
 // An output that collects its bytes in memory (in Memory once drained),
 // named name in messages; the caller owns and deletes it. It never fails to
 // write.
@@ -119,29 +110,74 @@ void OutPrintf(OutStream* s, const char* format, ...) __attribute__((format(prin
 bool IsSameFile(InStream* in, OutStream* out);
 
 // Ends the run with "? Glyphcut: Can't write file" when a write to s failed.
-void CheckOutStream(OutStream* s);
-// Flushes and closes every output stream the run opened, standard output
-// last, putting each replaced file in place; fatal on the first failure.
-void CloseAllOutStreams();
-// Closes them without checking (after a fatal error), puts the replaced
-// files in place as far as they were written, and forgets them.
-void AbandonOutStreams();
+void CheckOutStream(OutStream* s, Diagnostics& diag);
 // Removes the temporary files of the outputs still open; safe to call from
 // a signal handler (the list it walks is changed with signals blocked).
 void RemoveTemporaryOutputs();
-
-// The files of the run. Every regular file the run reads is noted, and so is
-// every regular file an output writes, so that no output ever truncates,
-// replaces or grows a file the run reads, whichever of the two comes first;
-// a replacing output whose target is a file the run read is discarded at
-// close, never renamed over it.
-void ForgetRunFiles();
-// Notes a file the run reads; true when it is the target of an output
-// opened before (it must then not be read).
-bool NoteRunInput(InStream* in);
-// True when path (symbolic links followed) names a file the run has read.
-bool PathIsRunInput(const char* path);
-// True when the open descriptor fd is a file the run has read.
-bool DescriptorIsRunInput(int fd);
 // True when the input is the regular file that path names.
 bool InStreamIsPath(InStream* in, const char* path);
+
+struct FileIdentity {
+    unsigned long long Device;
+    unsigned long long Inode;
+};
+
+// The streams of one run: the inputs still open, the standard streams as
+// the run uses them, and the files the run reads and writes.
+//
+// Every regular file the run reads is noted, and so is every regular file
+// an output writes, so that no output ever truncates, replaces or grows a
+// file the run reads, whichever of the two comes first; a replacing output
+// whose target is a file the run read is discarded at close, never renamed
+// over it.
+class RunStreams {
+  public:
+    explicit RunStreams(Diagnostics& diag) : Diag(diag) {}
+    RunStreams(const RunStreams&) = delete;
+    RunStreams& operator=(const RunStreams&) = delete;
+    ~RunStreams();   // closes the inputs still open
+
+    InStream* OpenInStream(const char* path, bool textMode);   // null when it cannot open
+    // The stream for standard input, made at its first use (its error and
+    // end-of-file flags cleared then).
+    InStream* StdinStream();
+    void CloseInStream(InStream* s);   // standard input is never closed
+    void CloseAllInStreams();          // every stream still open (after a fatal error)
+
+    // Mode "w" or "wb" replaces the file (through a temporary file when the
+    // target is a regular file or does not exist; devices, pipes and the
+    // names of open descriptors such as /dev/stdout are written in place);
+    // "a" appends in place. Null when it cannot open, errno telling why.
+    OutStream* OpenOutStream(const char* path, const char* mode);
+    OutStream* StdoutStream();
+    // Flushes and closes every output stream the run opened, standard
+    // output last, putting each replaced file in place; fatal on the first
+    // failure.
+    void CloseAllOutStreams();
+    // Closes them without checking (after a fatal error), puts the replaced
+    // files in place as far as they were written, and forgets them.
+    void AbandonOutStreams();
+
+    // Notes a file the run reads; true when it is the target of an output
+    // opened before (it must then not be read).
+    bool NoteRunInput(InStream* in);
+    // True when path (symbolic links followed) names a file the run has read.
+    bool PathIsRunInput(const char* path);
+    // True when the open descriptor fd is a file the run has read.
+    bool DescriptorIsRunInput(int fd);
+
+    Diagnostics& Diag;
+    std::vector<InStream*> OpenedInStreams;
+    std::vector<FileIdentity> RunInputs;
+    std::vector<FileIdentity> RunOutputs;
+    // Buffers of closed streams, kept for the next stream: a list run opens
+    // two streams for every font.
+    std::vector<std::vector<unsigned char>> SpareBuffers;
+    std::unique_ptr<InStream> StdinInStream;
+    std::unique_ptr<OutStream> StdoutOutStream;
+
+  private:
+    void PrepareBuffer(InStream* s);
+    void KeepBuffer(InStream* s);
+    bool PutInPlace(OutStream* s);
+};

@@ -5,10 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/RunState.h"
 #include "io/Diagnostics.h"
-
-Arena RunArena;
 
 void* Arena::HeapAllocate(size_t size) {
     if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) return nullptr;
@@ -21,7 +18,7 @@ void* Arena::HeapAllocate(size_t size) {
 
 void* Arena::fAlloc(size_t size) {
     void* p = HeapAllocate(size);
-    if (p == nullptr) Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
+    if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
     PlainBlocks.push_back(p);
     return p;
 }
@@ -39,20 +36,20 @@ char* Arena::fStrDup(const char* s) {
 // tracked block, the registration block; each may be refused.
 void* Arena::AllocNamedSlow(size_t size, const char* name, bool ownBlock) {
     if ((AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) || size > static_cast<size_t>(PTRDIFF_MAX))
-        Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+        Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     size_t rounded = size == 0 ? Alignment : (size + (Alignment - 1)) & ~(Alignment - 1);
     ownBlock = ownBlock || size > LargeBlock;
     void* p;
     if (ownBlock) {
         p = std::malloc(size == 0 ? 1 : size);
-        if (p == nullptr) Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+        if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     } else {
         if (rounded > static_cast<size_t>(ChunkEnd - ChunkNext)) {
             // The next kept chunk, or a new one.
             size_t next = ChunkNext == nullptr ? 0 : ChunkIndex + 1;
             if (next >= Chunks.size()) {
                 auto* data = static_cast<unsigned char*>(std::malloc(ChunkSize));
-                if (data == nullptr) Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+                if (data == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
                 Chunks.push_back({data, ChunkSize});
             }
             ChunkIndex = next;
@@ -70,7 +67,7 @@ void* Arena::AllocNamedSlow(size_t size, const char* name, bool ownBlock) {
             } else {
                 ChunkNext -= rounded;
             }
-            Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", TrackBlockBytes);
+            Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", TrackBlockBytes);
         }
         ++AllocationsMade;
         TrackSlotsUsed = 0;
@@ -97,7 +94,7 @@ void Arena::ReleaseTracked() {
 void Arena::fAllFree() {
     auto freed = static_cast<int32_t>(TrackedLive);
     ReleaseTracked();
-    if (Verbose) Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
+    if (Verbose) Diag.Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
 }
 
 // Gives back a table before fAllFree (the table of a Subrs array that a

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class Diagnostics;
+
 // Tracked allocations are counted as if each 128 of them took a
 // registration block of this size from the heap: the count of allocations
 // (and so the test seam below) and the message of a refused registration
@@ -18,10 +20,11 @@ constexpr size_t TrackBlockBytes = sizeof(void*) * (TrackBlockSlots + 1);
 // The allocations of a run. Tracked blocks of a font come from chunks that
 // are kept from font to font and handed out again after fAllFree; the
 // tables that may be given back early (fAllocTable) and large blocks have
-// heap blocks of their own.
+// heap blocks of their own. A failed allocation ends the run through diag;
+// fAllFree reports the blocks it frees while verbose is nonzero.
 class Arena {
   public:
-    Arena() = default;
+    Arena(Diagnostics& diag, const int16_t& verbose) : Diag(diag), Verbose(verbose) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();   // gives back every block, quietly
@@ -89,6 +92,9 @@ class Arena {
     void* AllocNamedSlow(size_t size, const char* name, bool ownBlock = false);
     void ReleaseTracked();
 
+    Diagnostics& Diag;
+    const int16_t& Verbose;
+
     long AllocationsMade = 0;
     int TrackSlotsUsed = TrackBlockSlots;   // filled slots of the newest registration block
     long TrackedLive = 0;                   // tracked blocks not given back
@@ -104,17 +110,3 @@ class Arena {
     // runs.
     std::vector<void*> PlainBlocks;
 };
-
-// The arena of the run. (It belongs to the run; until the run is an object
-// of its own it lives here, and the functions below use it.)
-extern Arena RunArena;
-
-inline void* fAlloc(size_t size) { return RunArena.fAlloc(size); }
-inline char* fStrDup(const char* s) { return RunArena.fStrDup(s); }
-inline void* fAllocNamed(size_t size, const char* name) { return RunArena.fAllocNamed(size, name); }
-inline void* fAllocTable(size_t size, const char* name) { return RunArena.fAllocTable(size, name); }
-inline void fAllFree() { RunArena.fAllFree(); }
-// Used between runs in one process (tests, fuzzing).
-inline void ResetMemory() { RunArena.ResetMemory(); }
-inline void fFreePlain(void* p) { RunArena.fFreePlain(p); }
-inline void fFreeNamed(void* p) { RunArena.fFreeNamed(p); }

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Cipher.h"
 #include "io/Diagnostics.h"
@@ -18,20 +17,16 @@ constexpr int MaxSeacDepth = 256;
 
 }   // namespace
 
-OtherSubrResults RunOtherSubrResults;
-
-void ResetWalker() { RunOtherSubrResults = OtherSubrResults(); }
-
 void Walker::Damaged() {
     if (!WalkDamaged) {
-        Message("? Glyphcut: Damaged charstring in '%s'\n", WalkGlyph);
+        Diag.Message("? Glyphcut: Damaged charstring in '%s'\n", WalkGlyph);
         WalkDamaged = true;
     }
 }
 
 void Walker::TooDeep() {
     if (!WalkTooDeep) {
-        Message("? Glyphcut: Subroutines nest too deep in '%s'\n", WalkGlyph);
+        Diag.Message("? Glyphcut: Subroutines nest too deep in '%s'\n", WalkGlyph);
         WalkTooDeep = true;
     }
 }
@@ -70,8 +65,8 @@ int Walker::FindGlyph(const char* name) {
 
 void Walker::CallSubr() {
     int n = Pop();
-    if (n < 0 || n >= F.SubrCount) Fatal("Illegal call of unexistant subroutine %d\n", n);
-    if (Trace) Message("{%d:", n);
+    if (n < 0 || n >= F.SubrCount) Diag.Fatal("Illegal call of unexistant subroutine %d\n", n);
+    if (Trace) Diag.Message("{%d:", n);
     if (n < ActiveSubrSize) {
         SubrEntry* current = F.SubrTable;
         SubrEntry* first = F.FirstSubrTable;
@@ -97,18 +92,18 @@ void Walker::CallSubr() {
             --SubrDepth;
         }
     }
-    if (Trace) Message("}");
+    if (Trace) Diag.Message("}");
 }
 
 void Walker::SeacComponent(int code) {
     const char* name = StandardEncodingName(code);
     if (name == nullptr) {
-        Message("No character %d in Standard encoding\n", code);
+        Diag.Message("No character %d in Standard encoding\n", code);
         return;
     }
     int index = FindGlyph(name);
     if (index < 0) {
-        Message("No seac refered character %s in font\n", name);
+        Diag.Message("No seac refered character %s in font\n", name);
         return;
     }
     CharStringEntry& entry = F.CharStringTable[index];
@@ -160,7 +155,7 @@ void Walker::Walk(const unsigned char* data, int length) {
     // A negative lenIV: the charstrings stand as they are, not encrypted.
     const bool plain = F.LenIV < 0;
     auto next = [&]() -> int {
-        if (++WalkedBytes > WalkBudget) Fatal("? Glyphcut: Charstring walk too long\n");
+        if (++WalkedBytes > WalkBudget) Diag.Fatal("? Glyphcut: Charstring walk too long\n");
         int c = data[pos++];
         return plain ? c : DecryptStep(c, CharStringKey);
     };
@@ -191,7 +186,7 @@ void Walker::Walk(const unsigned char* data, int length) {
             }
             continue;
         }
-        if (Trace) Message("[%d]", v);
+        if (Trace) Diag.Message("[%d]", v);
         switch (v) {
             case 1:
             case 3:
@@ -223,7 +218,7 @@ void Walker::Walk(const unsigned char* data, int length) {
                     return;
                 }
                 int x = next();
-                if (Trace) Message("[%d]", x);
+                if (Trace) Diag.Message("[%d]", x);
                 switch (x) {
                     case 0:
                     case 1:
@@ -270,13 +265,13 @@ void Walker::Walk(const unsigned char* data, int length) {
                         }
                         break;
                     default:
-                        Message("UNKNOWN_12_%d", x);
+                        Diag.Message("UNKNOWN_12_%d", x);
                         break;
                 }
                 break;
             }
             default:
-                Message("UNKNOWN_%d", v);
+                Diag.Message("UNKNOWN_%d", v);
                 break;
         }
     }

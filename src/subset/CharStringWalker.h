@@ -8,6 +8,7 @@
 
 #include "io/Cipher.h"
 
+class Diagnostics;
 struct CharStringEntry;
 struct Font;
 
@@ -33,16 +34,13 @@ struct OtherSubrResults {
     int16_t OtherSubrCount = 0;
 };
 
-// The results of the run. (They belong to the run; until the run is an
-// object of its own they live here, put back by ResetWalker.)
-extern OtherSubrResults RunOtherSubrResults;
-void ResetWalker();   // program start state
-
 // The walks over the chosen glyphs of one font: one Walker per font, so that
 // the walk budget counts the whole font.
 class Walker {
   public:
-    Walker(Font& font, OtherSubrResults& results) : F(font), OtherSubrs(results) {}
+    // results carry over from the fonts before; trace: the -t report.
+    Walker(Font& font, OtherSubrResults& results, Diagnostics& diag, bool trace)
+        : F(font), OtherSubrs(results), Diag(diag), Trace(trace) {}
     // Before the walk of a chosen glyph, named name in reports.
     void BeginGlyph(const char* name);
     void WalkCharString(const unsigned char* data, int length);
@@ -64,6 +62,8 @@ class Walker {
     int16_t OperandCount = 0;
     Font& F;   // the font walked; the walk of a subroutine sets its tables for a while
     OtherSubrResults& OtherSubrs;
+    Diagnostics& Diag;
+    bool Trace;
 
     long WalkedBytes = 0;         // bytes interpreted so far in this font
     bool WalkDamaged = false;     // a damaged-charstring report was made for this glyph

@@ -5,22 +5,20 @@
 #include <memory>
 #include <utility>
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Cipher.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "subset/EncodingSharing.h"
+#include "subset/Run.h"
 #include "subset/Selection.h"
 #include "subset/SubsetWriter.h"
 
-MarkerTokens RunMarkerTokens;
-
-Font::Font() : LinePool(new char*[LinePoolSize]), LinePoolLength(new int[LinePoolSize]) {
-    std::memcpy(RDToken, RunMarkerTokens.RDToken, sizeof RDToken);
-    std::memcpy(NPToken, RunMarkerTokens.NPToken, sizeof NPToken);
-    std::memcpy(NDToken, RunMarkerTokens.NDToken, sizeof NDToken);
+Font::Font(Run& run) : R(run), LinePool(new char*[LinePoolSize]), LinePoolLength(new int[LinePoolSize]) {
+    std::memcpy(RDToken, R.RunMarkerTokens.RDToken, sizeof RDToken);
+    std::memcpy(NPToken, R.RunMarkerTokens.NPToken, sizeof NPToken);
+    std::memcpy(NDToken, R.RunMarkerTokens.NDToken, sizeof NDToken);
 }
 
 namespace {
@@ -59,7 +57,7 @@ inline int16_t TakeNumber(const unsigned char*& p) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-[[noreturn]] void BadEntry(const unsigned char* p) { Fatal("Bad CharString: %s", Text(p)); }
+[[noreturn]] void BadEntry(Diagnostics& diag, const unsigned char* p) { diag.Fatal("Bad CharString: %s", Text(p)); }
 
 }   // namespace
 
@@ -73,9 +71,9 @@ const unsigned char* Font::ReadBody(const unsigned char*& p, const unsigned char
     } else if (Begins(p, "-| ")) {
         std::memcpy(RDToken, "-|", 3);
     } else {
-        BadEntry(p);
+        BadEntry(R.Diag, p);
     }
-    if (length < 0 || end - (p + 3) < length) BadEntry(p);
+    if (length < 0 || end - (p + 3) < length) BadEntry(R.Diag, p);
     const unsigned char* body = p + 3;
     p = body + length;
     return body;
@@ -135,8 +133,8 @@ bool IsCharStringsEntry(const unsigned char* line) {
 bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
     if (!IsSubrsEntry(line, SubrsPending <= 0)) {
         if (SubrsPending > 0) {
-            Message("Unexpected end of Subrs: '%s'", Text(line));
-            Message("While %d Subrs yet not defined\n", SubrsPending);
+            R.Diag.Message("Unexpected end of Subrs: '%s'", Text(line));
+            R.Diag.Message("While %d Subrs yet not defined\n", SubrsPending);
         }
         SubrsPending = 0;
         SubrsOpen = false;
@@ -145,12 +143,12 @@ bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
     const unsigned char* end = line + n;
     const unsigned char* p = SkipWhite(SkipWhite(line) + 4);
     int16_t index = TakeNumber(p);
-    if (index < 0 || index >= SubrCount) Fatal("Invalid subr number %d\n", index);
+    if (index < 0 || index >= SubrCount) R.Diag.Fatal("Invalid subr number %d\n", index);
     p = SkipWhite(p);
     int16_t length;
     const unsigned char* body = ReadBody(p, end, length);
     SubrEntry& entry = SubrTable[index];
-    entry.Data = static_cast<unsigned char*>(fAllocNamed(static_cast<size_t>(length) + 1, "Subrs"));
+    entry.Data = static_cast<unsigned char*>(R.RunArena.fAllocNamed(static_cast<size_t>(length) + 1, "Subrs"));
     std::memcpy(entry.Data, body, static_cast<size_t>(length));
     entry.Data[length] = 0;
     entry.Length = length;
@@ -164,9 +162,9 @@ bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
     } else if (Begins(p, "readonly put")) {
         std::memcpy(NPToken, "readonly put", 13);
     } else {
-        BadEntry(p);
+        BadEntry(R.Diag, p);
     }
-    if (Trace) Message("[%d,%d]", index, length);
+    if (R.Opt.Trace) R.Diag.Message("[%d,%d]", index, length);
     if (SubrsPending > 0) --SubrsPending;
     return true;
 }
@@ -177,12 +175,12 @@ void Font::GrowCharStringTable() {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
-    auto* table = static_cast<CharStringEntry*>(fAllocTable(bytes, "CharString array"));
+    auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocTable(bytes, "CharString array"));
     size_t kept = 0;
     if (CharStringTable != nullptr) {
         kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
         std::memcpy(table, CharStringTable, kept);
-        fFreeNamed(CharStringTable);
+        R.RunArena.fFreeNamed(CharStringTable);
     }
     std::memset(reinterpret_cast<unsigned char*>(table) + kept, 0, bytes - kept);
     CharStringTable = table;
@@ -196,8 +194,8 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
     bool expected = CharStringsPending > 0;
     if (expected ? line[0] != '/' : !IsCharStringsEntry(line)) {
         if (expected) {
-            Message("Unexpected end of CharStrings: '%s'", Text(line));
-            Message("While %ld CharStrings yet not defined\n", CharStringsPending);
+            R.Diag.Message("Unexpected end of CharStrings: '%s'", Text(line));
+            R.Diag.Message("While %ld CharStrings yet not defined\n", CharStringsPending);
         }
         CharStringsPending = 0;
         CloseCharStrings();
@@ -212,17 +210,18 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
         if (CharStringsPending > 0) --CharStringsPending;
         return true;
     }
-    char* name = static_cast<char*>(fAllocNamed(nameLength + 1, "glyph name"));
+    char* name = static_cast<char*>(R.RunArena.fAllocNamed(nameLength + 1, "glyph name"));
     std::memcpy(name, line, nameLength);
     name[nameLength] = 0;
-    if (Trace) Message("%s", name);
+    if (R.Opt.Trace) R.Diag.Message("%s", name);
     p = SkipWhite(p);
     int16_t length;
     const unsigned char* body = ReadBody(p, end, length);
     if (GlyphCount == CharStringCapacity) GrowCharStringTable();
     CharStringEntry& entry = CharStringTable[GlyphCount];
     entry.Name = name;
-    entry.Data = static_cast<unsigned char*>(fAllocNamed(length > 0 ? static_cast<size_t>(length) : 1, "CharString"));
+    entry.Data =
+        static_cast<unsigned char*>(R.RunArena.fAllocNamed(length > 0 ? static_cast<size_t>(length) : 1, "CharString"));
     std::memcpy(entry.Data, body, static_cast<size_t>(length));
     entry.Length = length;
     entry.Used = 0;
@@ -236,7 +235,7 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
     } else if (Begins(p, "readonly def")) {
         std::memcpy(NDToken, "readonly def", 13);
     } else {
-        BadEntry(p);
+        BadEntry(R.Diag, p);
     }
     ++GlyphCount;
     if (CharStringsPending > 0) --CharStringsPending;
@@ -249,7 +248,9 @@ namespace {
 // (held at LONG_MAX or LONG_MIN when longer). The caller has seen a digit.
 long ReadSize(const char* at) { return std::strtol(at, nullptr, 10); }
 
-[[noreturn]] void InvalidSize(long count) { Fatal("? Glyphcut: Invalid array size %ld\n", count); }
+[[noreturn]] void InvalidSize(Diagnostics& diag, long count) {
+    diag.Fatal("? Glyphcut: Invalid array size %ld\n", count);
+}
 
 }   // namespace
 
@@ -265,7 +266,7 @@ void Font::StartSubrsArray(const char* text, int offset) {
     if (SubrsHeaderSeen) {
         if (FirstSubrsHeaderSeen) {
             if (!MoreThanTwoReported) {
-                Message("? Glyphcut: More than two Subrs arrays; earlier entries dropped\n");
+                R.Diag.Message("? Glyphcut: More than two Subrs arrays; earlier entries dropped\n");
                 MoreThanTwoReported = true;
             }
             dropped = FirstSubrTable;
@@ -278,11 +279,11 @@ void Font::StartSubrsArray(const char* text, int offset) {
         FirstSubrsHeaderSeen = true;
     }
     long declared = ReadSize(text + offset);
-    if (declared < 0 || declared > MaxSubrs) InvalidSize(declared);
+    if (declared < 0 || declared > MaxSubrs) InvalidSize(R.Diag, declared);
     int16_t count = static_cast<int16_t>(declared);
     SubrCount = SubrsPending = count;
     SubrsOpen = true;
-    if (Verbose) Message("Declared %d in Subrs\n", count);
+    if (R.Opt.Verbose) R.Diag.Message("Declared %d in Subrs\n", count);
     SubrsHeaderLine = LineCount;
     SubrsCountAt = offset;
     SubrsHeaderSeen = true;
@@ -290,8 +291,8 @@ void Font::StartSubrsArray(const char* text, int offset) {
     if (dropped != nullptr && size <= droppedSize) {
         SubrTable = dropped;
     } else {
-        if (dropped != nullptr) fFreeNamed(dropped);
-        SubrTable = static_cast<SubrEntry*>(fAllocTable(sizeof(SubrEntry) * size, "Subr array"));
+        if (dropped != nullptr) R.RunArena.fFreeNamed(dropped);
+        SubrTable = static_cast<SubrEntry*>(R.RunArena.fAllocTable(sizeof(SubrEntry) * size, "Subr array"));
     }
     std::memset(SubrTable, 0, sizeof(SubrEntry) * size);
 }
@@ -299,10 +300,10 @@ void Font::StartSubrsArray(const char* text, int offset) {
 void Font::StartCharStrings(const char* text, int offset) {
     // Only a capacity: the entries are read up to the dictionary's end.
     long declared = ReadSize(text + offset);
-    if (declared < 0) InvalidSize(declared);
+    if (declared < 0) InvalidSize(R.Diag, declared);
     CharStringsPending = declared;
     CharStringsOpen = true;
-    if (Verbose) Message("Declared %ld in CharStrings\n", declared);
+    if (R.Opt.Verbose) R.Diag.Message("Declared %ld in CharStrings\n", declared);
     CharStringsHeaderLine = LineCount;
     CharStringsCountAt = offset;
     CharStringsHeaderSeen = true;
@@ -317,8 +318,8 @@ void Font::CloseCharStrings() {
     if (!CharStringsOpen) return;
     CharStringsOpen = false;
     if (ExtraCharStrings > 0) {
-        Fatal("? Glyphcut: Too many CharStrings: %ld (at most %d)\n", MaxCharStrings + ExtraCharStrings,
-              MaxCharStrings);
+        R.Diag.Fatal("? Glyphcut: Too many CharStrings: %ld (at most %d)\n", MaxCharStrings + ExtraCharStrings,
+                     MaxCharStrings);
     }
 }
 
@@ -388,10 +389,10 @@ void Font::TakeOrdinaryLine(const unsigned char* line, int n) {
         PendingKey = KeyWaiting::Subrs;
     } else if (!CharStringsHeaderSeen && EndsWithKey(line, n, "/CharStrings")) {
         PendingKey = KeyWaiting::CharStrings;
-    } else if (EncodingSharing != 0 && !BinaryOutput && std::strncmp(text, "/Encoding ", 10) == 0 &&
+    } else if (R.Opt.EncodingSharing != 0 && !R.Opt.BinaryOutput && std::strncmp(text, "/Encoding ", 10) == 0 &&
                std::strstr(text, "def") == nullptr) {
         EncodingCapture = true;
-        BeginEncodingCapture(text);
+        BeginEncodingCapture(R, text);
     }
     PoolAddBytes(line, n);
 }
@@ -414,12 +415,6 @@ void Font::FillUndefinedSubrs(SubrEntry* table, int count) const {
     }
 }
 
-void ResetMarkerTokens() {
-    std::strcpy(RunMarkerTokens.RDToken, "RD");
-    std::strcpy(RunMarkerTokens.NDToken, "noaccess def");
-    std::strcpy(RunMarkerTokens.NPToken, "noaccess put");
-}
-
 int Font::MinimalBodyLength() const {
     // A /lenIV of 32767 leaves no room for the return within a 16-bit length.
     return LenIV < 0 ? 1 : LenIV < 32767 ? LenIV + 1 : 32767;
@@ -428,14 +423,14 @@ int Font::MinimalBodyLength() const {
 void Font::GiveMinimalBody(SubrEntry* entry) const {
     static const char* label = "Subrs";
     if (LenIV < 0) {
-        entry->Data = static_cast<unsigned char*>(fAllocNamed(2, label));
+        entry->Data = static_cast<unsigned char*>(R.RunArena.fAllocNamed(2, label));
         entry->Data[0] = 11;
         entry->Data[1] = 0;
         entry->Length = 1;
         return;
     }
     int length = MinimalBodyLength();
-    entry->Data = static_cast<unsigned char*>(fAllocNamed(static_cast<size_t>(length) + 1, label));
+    entry->Data = static_cast<unsigned char*>(R.RunArena.fAllocNamed(static_cast<size_t>(length) + 1, label));
     uint16_t key = CharStringStartKey;
     for (int i = 0; i < length; ++i) entry->Data[i] = EncryptStep(i < LenIV ? 0 : 11, key);
     entry->Data[length] = 0;
@@ -443,8 +438,8 @@ void Font::GiveMinimalBody(SubrEntry* entry) const {
 }
 
 void Font::PoolAddBytes(const unsigned char* line, int length) {
-    if (LineCount >= LinePoolSize) Fatal("Not enought pool size...\n");
-    char* copy = static_cast<char*>(fAllocNamed(static_cast<size_t>(length) + 1, "output buffer line"));
+    if (LineCount >= LinePoolSize) R.Diag.Fatal("Not enought pool size...\n");
+    char* copy = static_cast<char*>(R.RunArena.fAllocNamed(static_cast<size_t>(length) + 1, "output buffer line"));
     std::memcpy(copy, line, static_cast<size_t>(length));
     copy[length] = 0;
     LinePool[LineCount] = copy;
@@ -479,7 +474,7 @@ void Font::LoadFont(LineReader& reader) {
         if (line[0] == 0) break;
         reader.DetectLenIV();
         if (EncodingCapture) {
-            EncodingCapture = ContinueEncodingCapture(*this, Text(line)) != 0;
+            EncodingCapture = ContinueEncodingCapture(R, *this, Text(line)) != 0;
         } else if (SubrsOpen || CharStringsOpen) {
             bool lone = n == 1 && line[0] == '\n';
             bool expected = SubrsOpen ? SubrsPending > 0 : CharStringsPending > 0;
@@ -501,26 +496,26 @@ void Font::LoadFont(LineReader& reader) {
         }
     }
     CloseCharStrings();
-    if (EncodingCapture) AbandonEncodingCapture();
+    if (EncodingCapture) AbandonEncodingCapture(R);
     if ((reader.Decrypting && !sawEndLine) || (!reader.Decrypting && reader.Source.PfbCutShort))
         reader.ReportUnexpectedEnd();
-    if (Verbose) Message("Loaded %d lines\n", LineCount);
+    if (R.Opt.Verbose) R.Diag.Message("Loaded %d lines\n", LineCount);
     if (sawEndLine && reader.Decrypting) reader.KeepTextAfterCleartomark();
     TrailerTail = std::move(reader.TrailerTail);
     LenIV = reader.LenIV;
     if (SubrTable != nullptr) FillUndefinedSubrs(SubrTable, SubrCount);
     if (FirstSubrTable != nullptr) FillUndefinedSubrs(FirstSubrTable, FirstSubrCount);
-    std::memcpy(RunMarkerTokens.RDToken, RDToken, sizeof RDToken);
-    std::memcpy(RunMarkerTokens.NPToken, NPToken, sizeof NPToken);
-    std::memcpy(RunMarkerTokens.NDToken, NDToken, sizeof NDToken);
+    std::memcpy(R.RunMarkerTokens.RDToken, RDToken, sizeof RDToken);
+    std::memcpy(R.RunMarkerTokens.NPToken, NPToken, sizeof NPToken);
+    std::memcpy(R.RunMarkerTokens.NDToken, NDToken, sizeof NDToken);
 }
 
-int SubsetFont(const char* glyphList) {
-    auto font = std::make_unique<Font>();
-    LineReader reader(FontInput);
+int SubsetFont(Run& run, const char* glyphList) {
+    auto font = std::make_unique<Font>(run);
+    LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
     font->LoadFont(reader);
-    SelectGlyphs(*font, glyphList);
-    CompactSubrs(*font);
-    WriteSubsetFont(*font);
+    SelectGlyphs(run, *font, glyphList);
+    CompactSubrs(run, *font);
+    WriteSubsetFont(run, *font);
     return 0;
 }

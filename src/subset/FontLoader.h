@@ -8,6 +8,7 @@
 #include <vector>
 
 class LineReader;
+class Run;
 
 constexpr int LinePoolSize = 8192;
 constexpr int MaxCharStrings = 32767;   // entries a font may hold
@@ -33,16 +34,12 @@ struct MarkerTokens {
     char NPToken[14];
     char NDToken[14];
 };
-// The run's last spellings. (They belong to the run; until the run is an
-// object of its own they live here, put back by ResetMarkerTokens.)
-extern MarkerTokens RunMarkerTokens;
-void ResetMarkerTokens();   // program start values
-
 // One font, loaded: LoadFont fills it; selection, compaction and the writer
 // take it. Its tables live in the run's tracked allocations until the
 // writer releases them.
 struct Font {
-    Font();
+    // The font starts with the marker spellings of the run's last font.
+    explicit Font(Run& run);
 
     // Reads the font line by line up to the end of its encrypted part and
     // the text after it.
@@ -56,6 +53,8 @@ struct Font {
 
     // Only the first LineCount entries are ever set or read: the pools are
     // left uninitialised (zeroing them would cost more than a small font).
+    Run& R;   // the run the font is read in: its options, messages and arena
+
     std::unique_ptr<char*[]> LinePool;
     std::unique_ptr<int[]> LinePoolLength;   // bytes of each pooled line, line end included
     int16_t LineCount = 0;
@@ -109,4 +108,4 @@ struct Font {
     KeyWaiting PendingKey = KeyWaiting::None;
 };
 
-int SubsetFont(const char* glyphList);
+int SubsetFont(Run& run, const char* glyphList);

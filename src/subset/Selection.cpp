@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "driver/RunState.h"
 #include "io/Diagnostics.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
+#include "subset/Run.h"
 
 namespace {
 
@@ -227,16 +227,16 @@ void ReportMissingGlyphs(const Font& F, const char* list, const std::vector<bool
         missing.append(name);
     });
     if (missing.empty()) return;
-    Message("? Glyphcut: Not in font '%s': %s/\n", FontInputName.c_str(), missing.c_str());
+    F.R.Diag.Message("? Glyphcut: Not in font '%s': %s/\n", F.R.FontInputName.c_str(), missing.c_str());
 }
 
 }   // namespace
 
-void SelectGlyphs(Font& F, const char* glyphList) {
+void SelectGlyphs(Run& run, Font& F, const char* glyphList) {
     for (int i = 0; i < F.SubrCount; ++i) F.SubrTable[i].Used = 0;
     for (int i = 0; F.FirstSubrTable != nullptr && i < F.FirstSubrCount; ++i) F.FirstSubrTable[i].Used = 0;
     for (int i = 0; i < F.GlyphCount; ++i) F.CharStringTable[i].Used = 0;
-    Walker walker(F, RunOtherSubrResults);
+    Walker walker(F, run.RunOtherSubrResults, run.Diag, run.Opt.Trace != 0);
     std::vector<bool> wanted = ListedGlyphs(F, glyphList);
     std::string pattern;
     for (int i = 0; i < F.GlyphCount; ++i) {
@@ -246,20 +246,20 @@ void SelectGlyphs(Font& F, const char* glyphList) {
         pattern.push_back('/');
         glyph.Used = 1;
         walker.BeginGlyph(glyph.Name);
-        if (Trace) Message("<%s", pattern.c_str());
+        if (run.Opt.Trace) run.Diag.Message("<%s", pattern.c_str());
         walker.WalkCharString(glyph.Data, glyph.Length);
-        if (Trace) Message(">");
+        if (run.Opt.Trace) run.Diag.Message(">");
     }
     ReportMissingGlyphs(F, glyphList, wanted);
 }
 
-void CompactSubrs(Font& F) {
+void CompactSubrs(Run& run, Font& F) {
     int usedCount = 0;
     if (F.SubrsHeaderSeen && F.SubrTable != nullptr) CompactArray(F, F.SubrTable, F.SubrCount, usedCount);
     if (F.FirstSubrsHeaderSeen && F.FirstSubrTable != nullptr)
         CompactArray(F, F.FirstSubrTable, F.FirstSubrCount, usedCount);
     int positions = (F.FirstSubrTable != nullptr ? F.FirstSubrCount : 0) + F.SubrCount;
     int empty = positions - usedCount;
-    if (Verbose) Message("%d empty array positions\n", empty);
-    UnusedSubrBytes += 8L * empty;
+    if (run.Opt.Verbose) run.Diag.Message("%d empty array positions\n", empty);
+    run.UnusedSubrBytes += 8L * empty;
 }

@@ -2,7 +2,8 @@
 // reach.
 #pragma once
 
+class Run;
 struct Font;
 
-void SelectGlyphs(Font& font, const char* glyphList);
-void CompactSubrs(Font& font);
+void SelectGlyphs(Run& run, Font& font, const char* glyphList);
+void CompactSubrs(Run& run, Font& font);

@@ -4,20 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
 #include "output/FontWriter.h"
 #include "subset/FontLoader.h"
+#include "subset/Run.h"
 
 namespace {
 
 // Writes one loaded, selected and compacted font through a FontWriter.
 class SubsetOutput {
   public:
-    SubsetOutput(const Font& font, FontWriter& writer) : F(font), W(writer) {}
+    SubsetOutput(Run& run, const Font& font, FontWriter& writer) : R(run), F(font), W(writer) {}
     void Write();
 
   private:
@@ -29,6 +29,7 @@ class SubsetOutput {
     void EmitCharStrings();
     void EmitCharStringBody(int length, const unsigned char* data);
 
+    Run& R;
     const Font& F;
     FontWriter& W;
     unsigned long long OutputStart = 0;
@@ -52,9 +53,9 @@ bool SubsetOutput::Room(unsigned long long payload) {
     if (OverBound) return false;
     unsigned long long most = 2 * payload + payload / 16 + 64;
     if (FontBytesWritten() + most <= OutputBound) return true;
-    Message("? Glyphcut: Subset of '%s' would exceed %llu bytes; the rest is not written\n", FontInputName.c_str(),
-            OutputBound);
-    RunStatus = 1;
+    R.Diag.Message("? Glyphcut: Subset of '%s' would exceed %llu bytes; the rest is not written\n",
+                   R.FontInputName.c_str(), OutputBound);
+    R.RunStatus = 1;
     OverBound = true;
     return false;
 }
@@ -67,7 +68,7 @@ bool LineIs(const Font& F, int i, const char* text) {
 void SubsetOutput::EmitPoolLine(int i) {
     const unsigned char* line = reinterpret_cast<const unsigned char*>(F.LinePool[i]);
     int length = F.LinePoolLength[i];
-    if (EexecOutput != 0) {
+    if (R.Opt.EexecOutput != 0) {
         W.EmitBytes(line, length);
         // Such a line inside the encrypted part is text of the private part:
         // opening the section again would restart the key in the middle of it.
@@ -125,7 +126,7 @@ void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, i
     EmitText(header);
     char text[32] = "dup ";
     for (int i = 0; i < count; ++i) {
-        if (EexecOutput == 0 && !table[i].Used) continue;
+        if (R.Opt.EexecOutput == 0 && !table[i].Used) continue;
         if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
         char* end = PutDecimal(text + 4, i);
         W.EmitBytes(reinterpret_cast<const unsigned char*>(text), static_cast<int>(end - text));
@@ -156,7 +157,7 @@ void SubsetOutput::EmitCharStrings() {
 
 void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
-    if (EexecOutput != 0) {
+    if (R.Opt.EexecOutput != 0) {
         char text[64];
         char* p = text;
         *p++ = ' ';
@@ -183,29 +184,18 @@ void SubsetOutput::EmitCharStringBody(int length, const unsigned char* data) {
     W.EmitString("> ");
 }
 
-void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source) {
-    const char* at = std::strstr(source, headerText);
-    if (at == nullptr) Fatal("Nu i nu, not '%s' in '%s'\n", headerText, source);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(at + std::strlen(headerText));
-    while (IsBlankByte(*p)) ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    size_t head = static_cast<size_t>(at - source) + std::strlen(headerText);
-    std::memcpy(destination, source, head);
-    std::sprintf(destination + head, "%d%s", count, reinterpret_cast<const char*>(p));
-}
-
 void SubsetOutput::Write() {
     W.EexecActive = 0;
     // Clear text output ends at its own "end cleartomark".
     const std::string noTail;
-    const std::string& tail = EexecOutput == 0 ? noTail : F.TrailerTail;
+    const std::string& tail = R.Opt.EexecOutput == 0 ? noTail : F.TrailerTail;
     if (!F.CharStringsHeaderSeen) {
-        Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
+        R.Diag.Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
     OutputStart = W.BytesWritten();
     // The whole font in this output's form: text output spells each binary
     // byte as two hexadecimal digits (and a line end every 64 digits).
-    unsigned long long whole = FontInput->BytesRead;
+    unsigned long long whole = R.FontInput->BytesRead;
     if (!W.WritesPfb()) whole = whole * 33 / 16;
     OutputBound = 2 * whole + 65536;
     OverBound = false;
@@ -215,7 +205,7 @@ void SubsetOutput::Write() {
     for (int i = 0; i < F.LineCount && !OverBound; ++i) {
         bool header = (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) ||
                       (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) || i == F.CharStringsHeaderLine;
-        if (i == 0 && header && EexecOutput == 0) W.EmitString("mark %%\n");
+        if (i == 0 && header && R.Opt.EexecOutput == 0) W.EmitString("mark %%\n");
         if (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) {
             EmitSubrsArray(F.FirstSubrTable, F.FirstSubrCount, i, F.FirstSubrsCountAt);
         } else if (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) {
@@ -234,13 +224,13 @@ void SubsetOutput::Write() {
     } else if (W.EexecActive) {
         W.EndEexec(tail);
     } else {
-        if (EexecOutput != 0) Message("? Strange font format (without eexec...)\n");
+        if (R.Opt.EexecOutput != 0) R.Diag.Message("? Strange font format (without eexec...)\n");
         W.FinishPfbOutput();
     }
-    fAllFree();
+    R.RunArena.fAllFree();
 }
 
-void WriteSubsetFont(const Font& font) {
-    FontWriter writer(FontOutput, BinaryOutput != 0);
-    SubsetOutput(font, writer).Write();
+void WriteSubsetFont(Run& run, const Font& font) {
+    FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
+    SubsetOutput(run, font, writer).Write();
 }

@@ -1,9 +1,7 @@
 // Writes a loaded, selected and compacted font.
 #pragma once
 
-#include <cstdint>
-
+class Run;
 struct Font;
 
-void WriteSubsetFont(const Font& font);
-void RewriteArrayCount(char* destination, const char* headerText, int count, const char* source);
+void WriteSubsetFont(Run& run, const Font& font);

@@ -1,13 +1,13 @@
 #include "subset/WholeFont.h"
 
-#include "driver/RunState.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "output/FontWriter.h"
+#include "subset/Run.h"
 
-int ReencodeWholeFont() {
-    LineReader reader(FontInput);
-    FontWriter writer(FontOutput, BinaryOutput != 0);
+int ReencodeWholeFont(Run& run) {
+    LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
+    FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
     bool sawEndLine = false;
     for (;;) {
         int n = reader.ReadLine();
@@ -27,7 +27,7 @@ int ReencodeWholeFont() {
         if (sawEndLine) reader.KeepTextAfterCleartomark();
         writer.EndEexec(reader.TrailerTail);
     } else {
-        Message("This font is not an ATM compatible, eexec is missed\n");
+        run.Diag.Message("This font is not an ATM compatible, eexec is missed\n");
         writer.FinishPfbOutput();
     }
     return 0;

@@ -1,4 +1,6 @@
 // A font written whole, in the output's form.
 #pragma once
 
-int ReencodeWholeFont();
+class Run;
+
+int ReencodeWholeFont(Run& run);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,19 @@ TEST(Api, AFailedCallLeavesTheLibraryUsable) {
             EXPECT_TRUE(again.font == first.font) << "after " << bad.label;
             EXPECT_EQ(again.messages, first.messages) << "after " << bad.label;
         }
+    }
+}
+
+// A call reads no standard stream and leaves the state of standard input as
+// it found it (a command-line run clears its flags; a library call is none).
+TEST(Api, CallsLeaveStandardInputAsItIs) {
+    ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);
+    EXPECT_EQ(std::fgetc(stdin), EOF);
+    ASSERT_NE(std::feof(stdin), 0);
+    for (int form : kForms) {
+        Outcome r = CallApi(GoodFonts()[1].bytes, "/A/a/", form);
+        EXPECT_EQ(r.status, 0) << form;
+        EXPECT_NE(std::feof(stdin), 0) << "form " << form << " cleared the end-of-file flag of standard input";
     }
 }
 

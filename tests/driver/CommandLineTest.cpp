@@ -15,7 +15,7 @@
 
 #include "ProcessRunner.h"
 #include "driver/CommandLine.h"
-#include "driver/RunState.h"
+#include "subset/Run.h"
 
 using testsupport::FileCheck;
 using testsupport::Printable;
@@ -536,7 +536,8 @@ TEST(CommandLineValues, RunStateAfterWalk) {
         argv.push_back(nullptr);
 
         testing::internal::CaptureStderr();
-        int status = GlyphcutRun(static_cast<int>(store.size()), argv.data());
+        Options options;
+        int status = GlyphcutRun(static_cast<int>(store.size()), argv.data(), options);
         std::string err = testing::internal::GetCapturedStderr();
 
         std::string shown;
@@ -544,18 +545,17 @@ TEST(CommandLineValues, RunStateAfterWalk) {
         SCOPED_TRACE("arguments:" + shown);
         EXPECT_EQ(status, 1);
         EXPECT_EQ(err, Usage(t.SearchPathValue));
-        EXPECT_EQ(EncodingSharing, t.EncodingSharingValue);
-        EXPECT_EQ(EexecOutput, t.EexecOutputValue);
-        EXPECT_EQ(Verbose, t.VerboseValue);
-        EXPECT_EQ(Trace, t.TraceValue);
-        EXPECT_EQ(BinaryOutput, 0);
-        EXPECT_EQ(GlyphListSet, t.GlyphListValue.has_value());
-        if (t.GlyphListValue && GlyphListSet) {
-            EXPECT_EQ(GlyphList, *t.GlyphListValue);
+        EXPECT_EQ(options.EncodingSharing, t.EncodingSharingValue);
+        EXPECT_EQ(options.EexecOutput, t.EexecOutputValue);
+        EXPECT_EQ(options.Verbose, t.VerboseValue);
+        EXPECT_EQ(options.Trace, t.TraceValue);
+        EXPECT_EQ(options.BinaryOutput, 0);
+        EXPECT_EQ(options.GlyphListSet, t.GlyphListValue.has_value());
+        if (t.GlyphListValue && options.GlyphListSet) {
+            EXPECT_EQ(options.GlyphList, *t.GlyphListValue);
         }
-        EXPECT_EQ(SearchPath, t.SearchPathValue);
+        EXPECT_EQ(options.SearchPath, t.SearchPathValue);
     }
-    ResetRunState();
 }
 
 }   // namespace

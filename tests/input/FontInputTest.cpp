@@ -12,29 +12,34 @@
 
 #include "FontBuilder.h"
 #include "ProcessRunner.h"
-#include "driver/RunState.h"
 #include "input/ByteSource.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
+#include "io/Stream.h"
 
 using namespace fixture;
 using testsupport::Printable;
 
 namespace {
 
-// Opens a font file the way the driver does.
-void OpenFont(const std::string& path) {
-    ResetRunState();
-    InStream* in = OpenInStream(path.c_str(), false);
-    ASSERT_NE(in, nullptr) << path;
-    FontInputName = path;
-    FontInput = ReopenFontFile(in, path.c_str());
-}
+// A font file opened the way the driver does, with the streams and the
+// messages of a run of its own.
+struct OpenedFont {
+    explicit OpenedFont(const std::string& path) : Name(path) {
+        InStream* in = Streams.OpenInStream(path.c_str(), false);
+        EXPECT_NE(in, nullptr) << path;
+        if (in != nullptr) FontInput = ReopenFontFile(in, path.c_str());
+    }
+    ~OpenedFont() { Streams.CloseInStream(FontInput); }
+    OpenedFont(const OpenedFont&) = delete;
+    OpenedFont& operator=(const OpenedFont&) = delete;
 
-void CloseFont() {
-    CloseInStream(FontInput);
-    FontInput = StdinStream();
-}
+    Diagnostics Diag;
+    RunStreams Streams{Diag};
+    std::string Name;
+    int RunStatus = 0;
+    InStream* FontInput = nullptr;
+};
 
 // Every line of a font file, as ReadLine gives them, up to the end of the
 // font or, as every reader of fonts does, the line that ends the encrypted
@@ -42,10 +47,11 @@ void CloseFont() {
 // the encrypted part, go to lenIV and atEndLine when given.
 std::vector<std::string> ReadLines(const Bytes& file, int* lenIV = nullptr, bool* atEndLine = nullptr) {
     std::string path = WriteTempFile(file);
-    OpenFont(path);
+    OpenedFont font(path);
+    if (font.FontInput == nullptr) return {};
     std::vector<std::string> lines;
     {
-        LineReader reader(FontInput);
+        LineReader reader(font.FontInput, font.Diag, font.Name, font.RunStatus);
         for (;;) {
             int n = reader.ReadLine();
             reader.DetectLenIV();
@@ -57,18 +63,17 @@ std::vector<std::string> ReadLines(const Bytes& file, int* lenIV = nullptr, bool
         if (lenIV != nullptr) *lenIV = reader.LenIV;
         if (atEndLine != nullptr) *atEndLine = IsEexecEndLine(reader.LineBuffer, reader.LineLength);
     }
-    CloseFont();
     return lines;
 }
 
 // Every byte of a font file, as the byte source delivers them.
 Bytes ReadBytes(const Bytes& file) {
     std::string path = WriteTempFile(file);
-    OpenFont(path);
+    OpenedFont font(path);
     Bytes out;
-    FontSource source(FontInput);
+    if (font.FontInput == nullptr) return out;
+    FontSource source(font.FontInput, font.Diag);
     for (int c; (c = source.ReadFontByte()) >= 0 && out.size() < 1000000;) out.push_back(static_cast<uint8_t>(c));
-    CloseFont();
     return out;
 }
 
@@ -290,7 +295,6 @@ TEST(FontInput, PfbSegmentsAndTruncationAtEveryPoint) {
             lines = ReadLines(part);
         } catch (const FatalError&) {
             fatal = true;
-            CloseFont();
         }
         std::string err = testing::internal::GetCapturedStderr();
         if (fatal) {
@@ -307,7 +311,6 @@ TEST(FontInput, PfbSegmentsAndTruncationAtEveryPoint) {
     bad.push_back(7);
     testing::internal::CaptureStderr();
     EXPECT_THROW(ReadLines(bad), FatalError);
-    CloseFont();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: is this really a PFB file?\n");
 
     Bytes empty = Join({PfbSegment(1, ToBytes("%!a\n")), PfbSegment(1, {}), PfbSegment(2, {}),

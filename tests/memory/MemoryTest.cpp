@@ -11,11 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "driver/RunState.h"
 #include "io/Diagnostics.h"
 #include "memory/Memory.h"
 
 namespace {
+
+// The arena under test, with the messages and the -v flag of a run, and the
+// run's allocation calls over it.
+Diagnostics TestDiagnostics;
+int16_t Verbose = 0;
+Arena RunArena(TestDiagnostics, Verbose);
+
+void* fAlloc(size_t size) { return RunArena.fAlloc(size); }
+char* fStrDup(const char* s) { return RunArena.fStrDup(s); }
+void* fAllocNamed(size_t size, const char* name) { return RunArena.fAllocNamed(size, name); }
+void* fAllocTable(size_t size, const char* name) { return RunArena.fAllocTable(size, name); }
+void fFreeNamed(void* p) { RunArena.fFreeNamed(p); }
+void fAllFree() { RunArena.fAllFree(); }
+void ResetMemory() { RunArena.ResetMemory(); }
 
 class Memory : public testing::Test {
   protected:

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FontBuilder.h"
-#include "driver/RunState.h"
+#include "io/Diagnostics.h"
 #include "io/Stream.h"
 #include "output/FontWriter.h"
 
@@ -19,14 +19,15 @@ namespace {
 template <typename Body>
 std::string Encode(bool binary, Body body) {
     std::string path = MakeTempDir("encoder") + "/out";
-    ResetRunState();
-    OutStream* out = OpenOutStream(path.c_str(), "wb");
+    Diagnostics diag;
+    RunStreams streams(diag);
+    OutStream* out = streams.OpenOutStream(path.c_str(), "wb");
     EXPECT_NE(out, nullptr);
     {
         FontWriter writer(out, binary);
         body(writer);
     }
-    CloseAllOutStreams();
+    streams.CloseAllOutStreams();
     return ToText(ReadFile(path));
 }
 
