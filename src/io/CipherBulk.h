@@ -22,7 +22,7 @@ struct HexValueTable {
             Values['A' + i] = static_cast<unsigned char>(10 + i);
             Values['a' + i] = static_cast<unsigned char>(10 + i);
         }
-        Values[' '] = 32;
+        Values[0x20] = 32;   // blank
         for (int c = 0x09; c <= 0x0D; ++c) Values[c] = 32;
     }
 };

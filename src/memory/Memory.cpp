@@ -34,11 +34,11 @@ char* Arena::fStrDup(const char* s) {
 // first of a chunk, large blocks, tables, and all of them while the test
 // seam is set. The data block is counted first, then, for every 128th
 // tracked block, the registration block; each may be refused.
-void* Arena::AllocNamedSlow(size_t size, const char* name, bool ownBlock) {
+void* Arena::AllocNamedSlow(size_t size, const char* name, bool table) {
     if ((AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) || size > static_cast<size_t>(PTRDIFF_MAX))
         Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     size_t rounded = size == 0 ? Alignment : (size + (Alignment - 1)) & ~(Alignment - 1);
-    ownBlock = ownBlock || size > LargeBlock;
+    bool ownBlock = table || size > LargeBlock;
     void* p;
     if (ownBlock) {
         p = std::malloc(size == 0 ? 1 : size);
@@ -49,7 +49,8 @@ void* Arena::AllocNamedSlow(size_t size, const char* name, bool ownBlock) {
             size_t next = ChunkNext == nullptr ? 0 : ChunkIndex + 1;
             if (next >= Chunks.size()) {
                 auto* data = static_cast<unsigned char*>(std::malloc(ChunkSize));
-                if (data == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+                if (data == nullptr)
+                    Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
                 Chunks.push_back({data, ChunkSize});
             }
             ChunkIndex = next;
@@ -74,15 +75,17 @@ void* Arena::AllocNamedSlow(size_t size, const char* name, bool ownBlock) {
     }
     ++TrackSlotsUsed;
     ++TrackedLive;
-    if (ownBlock) HeapTracked.push_back(p);
+    if (ownBlock) (table ? Tables : OwnBlocks).push_back(p);
     return p;
 }
 
 void* Arena::fAllocTable(size_t size, const char* name) { return AllocNamedSlow(size, name, true); }
 
 void Arena::ReleaseTracked() {
-    for (void* p : HeapTracked) std::free(p);
-    HeapTracked.clear();
+    for (void* p : Tables) std::free(p);
+    Tables.clear();
+    for (void* p : OwnBlocks) std::free(p);
+    OwnBlocks.clear();
     // The chunks stay for the next font.
     ChunkIndex = 0;
     ChunkNext = Chunks.empty() ? nullptr : Chunks[0].Data;
@@ -99,13 +102,13 @@ void Arena::fAllFree() {
 
 // Gives back a table before fAllFree (the table of a Subrs array that a
 // later one replaced, a CharStrings table that grew); the newest blocks are
-// looked at first. Blocks from chunks stay to fAllFree.
+// looked at first. Other tracked blocks stay to fAllFree.
 void Arena::fFreeNamed(void* p) {
-    for (size_t i = HeapTracked.size(); i-- > 0;) {
-        if (HeapTracked[i] == p) {
+    for (size_t i = Tables.size(); i-- > 0;) {
+        if (Tables[i] == p) {
             std::free(p);
-            HeapTracked[i] = HeapTracked.back();
-            HeapTracked.pop_back();
+            Tables[i] = Tables.back();
+            Tables.pop_back();
             --TrackedLive;
             return;
         }
@@ -130,7 +133,8 @@ void Arena::ResetMemory() {
     for (const Chunk& c : Chunks) std::free(c.Data);
     Chunks.clear();
     Chunks.shrink_to_fit();
-    HeapTracked.shrink_to_fit();
+    Tables.shrink_to_fit();
+    OwnBlocks.shrink_to_fit();
     ChunkNext = ChunkEnd = nullptr;
     for (void* p : PlainBlocks) std::free(p);
     PlainBlocks.clear();
@@ -139,7 +143,8 @@ void Arena::ResetMemory() {
 }
 
 Arena::~Arena() {
-    for (void* p : HeapTracked) std::free(p);
+    for (void* p : Tables) std::free(p);
+    for (void* p : OwnBlocks) std::free(p);
     for (const Chunk& c : Chunks) std::free(c.Data);
     for (void* p : PlainBlocks) std::free(p);
 }

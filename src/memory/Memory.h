@@ -89,7 +89,7 @@ class Arena {
         ++TrackedLive;
         return true;
     }
-    void* AllocNamedSlow(size_t size, const char* name, bool ownBlock = false);
+    void* AllocNamedSlow(size_t size, const char* name, bool table = false);
     void ReleaseTracked();
 
     Diagnostics& Diag;
@@ -103,8 +103,10 @@ class Arena {
     unsigned char* ChunkNext = nullptr;
     unsigned char* ChunkEnd = nullptr;
     std::vector<Chunk> Chunks;
-    // Tracked blocks with heap blocks of their own: tables and large blocks.
-    std::vector<void*> HeapTracked;
+    // Tracked blocks with heap blocks of their own: tables (which fFreeNamed
+    // may give back) and large blocks.
+    std::vector<void*> Tables;
+    std::vector<void*> OwnBlocks;
     // Plain allocations live to the end of the run; they are remembered only
     // so that a process running several runs can give them back between
     // runs.

@@ -106,7 +106,7 @@ bool IsSubrsEntry(const unsigned char* line, bool strict) {
 struct NameEndTable {
     bool End[256];
     constexpr NameEndTable() : End() {
-        for (unsigned char c : {'\0', ' ', '\t', '\n', '\r', '\f'}) End[c] = true;
+        for (int c : {0, 0x20, 0x09, 0x0A, 0x0D, 0x0C}) End[c] = true;   // zero, blank, tab, LF, CR, FF
     }
 };
 inline constexpr NameEndTable NameEnds{};
