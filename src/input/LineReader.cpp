@@ -17,12 +17,15 @@
 namespace {
 
 // Plain bytes decrypted at most in one fill.
-constexpr size_t FillChunk = 32768;
+constexpr size_t FillChunk = 8192;
 
 }   // namespace
 
 LineReader::LineReader(InStream* in, Diagnostics& diag, const std::string& fontInputName, int& runStatus)
-    : Source(in, diag), Diag(diag), FontInputName(fontInputName), RunStatus(runStatus),
+    : Source(in, diag),
+      Diag(diag),
+      FontInputName(fontInputName),
+      RunStatus(runStatus),
       LineStorage(LineLimit + 1 + 16, 0) {
     LineBuffer = LineStorage.data();
 }

@@ -61,13 +61,13 @@ class Arena {
 
   private:
     static constexpr size_t Alignment = 8;
-    static constexpr size_t ChunkSize = 64 * 1024;
+    static constexpr size_t ChunkSize = 16 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
     // Under the address sanitizer every tracked block is a heap block of its
     // own, so that it sees the bounds of each.
     static constexpr size_t LargeBlock = 0;
 #else
-    static constexpr size_t LargeBlock = 16 * 1024;   // from here on, a heap block of its own
+    static constexpr size_t LargeBlock = 4 * 1024;   // from here on, a heap block of its own
 #endif
 
     struct Chunk {
