@@ -79,3 +79,46 @@ fi
 python3 "$top/bench/bench.py" --glyphcut "$glyphcut" --work "$work" --runone "$work/runone" \
   --runs "$runs" \
   ${passthru[@]+"${passthru[@]}"}
+
+# ---- Subset sizes: --renumber-subrs against AFDKO's tx and the plain subset.
+# Self-contained: the fonts, the glyphs and the tools are named here; a
+# missing tool or font skips the section with a message.
+size_table() {
+  local font=${LMODERN_DIR:-/usr/share/texmf/fonts/type1/public/lm}/lmr10.pfb
+  local glyphs=A,B,C,a,b,c,d,e,f,g dir=$work/sizes
+  if [ ! -f "$font" ]; then
+    echo "bench: $font is missing (Debian package lmodern): no size table" >&2
+    return 0
+  fi
+  if ! command -v afdko >/dev/null 2>&1; then
+    echo "bench: afdko is not installed (Debian package afdko): no size table" >&2
+    return 0
+  fi
+  mkdir -p "$dir"
+  local list="/${glyphs//,//}/"
+  if ! "$glyphcut" "-n$list" -o "$dir/plain.pfa" "$font" 2>/dev/null ||
+    ! "$glyphcut" --renumber-subrs "-n$list" -o "$dir/renumbered.pfa" "$font" 2>/dev/null ||
+    ! afdko tx -t1 -g "$glyphs" "$font" "$dir/tx.pfa" 2>/dev/null; then
+    echo "bench: a subset of $font failed: no size table" >&2
+    return 0
+  fi
+  local plain renumbered tx
+  plain=$(wc -c <"$dir/plain.pfa")
+  renumbered=$(wc -c <"$dir/renumbered.pfa")
+  tx=$(wc -c <"$dir/tx.pfa")
+  python3 - "$plain" "$renumbered" "$tx" "$(basename "$font")" "$glyphs" <<'PYTHON'
+import sys
+plain, renumbered, tx = (int(x) for x in sys.argv[1:4])
+font, glyphs = sys.argv[4], sys.argv[5].replace(",", " ")
+print()
+print("Subset size as PFA: %s, the %d glyphs %s (tx rebuilds the font: its subroutines folded into the glyphs)." % (font, len(glyphs.split()), glyphs))
+print()
+print("| writer | bytes | × tx | target | |")
+print("|---|---:|---:|---:|---|")
+print("| glyphcut | %s | %.2f× | — | |" % (format(plain, ","), plain / tx))
+ok = renumbered <= 1.25 * tx
+print("| glyphcut --renumber-subrs | %s | %.2f× | ≤ 1.25× tx | %s |" % (format(renumbered, ","), renumbered / tx, "met" if ok else "**not met**"))
+print("| afdko tx -t1 -g | %s | 1.00× | — | |" % format(tx, ","))
+PYTHON
+}
+size_table

@@ -63,6 +63,12 @@ def _load():
             ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
             ctypes.POINTER(ctypes.c_void_p)]
         lib.glyphcut_subset.restype = ctypes.c_int
+        lib.glyphcut_subset_ex.argtypes = [
+            ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_int,
+            ctypes.c_char_p, ctypes.c_int,
+            ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
+            ctypes.POINTER(ctypes.c_void_p)]
+        lib.glyphcut_subset_ex.restype = ctypes.c_int
         lib.glyphcut_free.argtypes = [ctypes.c_void_p]
         lib.glyphcut_free.restype = None
         lib.glyphcut_version.argtypes = []
@@ -87,10 +93,16 @@ def version():
     return _library().glyphcut_version().decode("ascii")
 
 
-def subset(font, glyphs, form="pfa"):
+# Flags of glyphcut_subset_ex.
+_RENUMBER_SUBRS = 2
+
+
+def subset(font, glyphs, form="pfa", renumber_subrs=False):
     """The font (bytes) cut down to the glyphs (names without the slash), or
     re-encoded whole where glyphs is None, in the form "pfa", "pfb" or
-    "clear"."""
+    "clear". renumber_subrs=True does what --renumber-subrs does: the kept
+    Subrs numbered without gaps, and the Encoding entries of glyphs not kept
+    left out."""
     if form not in FORMS:
         raise ValueError(f"form must be one of {', '.join(FORMS)}, not {form!r}")
     font = bytes(font)
@@ -110,8 +122,12 @@ def subset(font, glyphs, form="pfa"):
     out_len = ctypes.c_size_t()
     messages = ctypes.c_void_p()
     buf = ctypes.create_string_buffer(font, len(font)) if font else None
-    rc = lib.glyphcut_subset(buf, len(font), glyph_list, FORMS[form],
-                             ctypes.byref(out), ctypes.byref(out_len), ctypes.byref(messages))
+    if renumber_subrs:
+        rc = lib.glyphcut_subset_ex(buf, len(font), glyph_list, FORMS[form], None, _RENUMBER_SUBRS,
+                                    ctypes.byref(out), ctypes.byref(out_len), ctypes.byref(messages))
+    else:
+        rc = lib.glyphcut_subset(buf, len(font), glyph_list, FORMS[form],
+                                 ctypes.byref(out), ctypes.byref(out_len), ctypes.byref(messages))
     try:
         data = ctypes.string_at(out.value, out_len.value) if out.value else b""
         text = ctypes.string_at(messages.value).decode("latin-1") if messages.value else ""

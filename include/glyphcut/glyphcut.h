@@ -48,7 +48,8 @@ extern "C" {
 #define GLYPHCUT_CLEAR 2 /* everything in clear text (-x0 -o) */
 
 /* Flags of glyphcut_subset_ex. */
-#define GLYPHCUT_VERBOSE 1 /* the messages of -v, as the command line prints them */
+#define GLYPHCUT_VERBOSE 1        /* the messages of -v, as the command line prints them */
+#define GLYPHCUT_RENUMBER_SUBRS 2 /* --renumber-subrs: the kept Subrs renumbered without gaps */
 
 /* The name messages give the font when the caller gives none. */
 #define GLYPHCUT_DEFAULT_NAME "<memory>"
@@ -73,7 +74,8 @@ GLYPHCUT_API int glyphcut_subset(const void* font, size_t font_len, const char* 
 
 /* glyphcut_subset with two additions: name (NULL for GLYPHCUT_DEFAULT_NAME)
  * is the file name messages give the font, as the command line names the
- * file it was given; flags is 0 or GLYPHCUT_VERBOSE. With GLYPHCUT_VERBOSE
+ * file it was given; flags is 0 or GLYPHCUT_VERBOSE and GLYPHCUT_RENUMBER_SUBRS
+ * (either or both: the options -v and --renumber-subrs). With GLYPHCUT_VERBOSE
  * the messages include the line "Totally N unused bytes in Subr arrays" the
  * command line prints after its "Totaly" line. */
 GLYPHCUT_API int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list, int form,

@@ -35,6 +35,7 @@ struct Options {
     std::optional<std::vector<std::string>> glyphs;
     Form form = Form::Pfa;
     bool verbose = false;                       // the messages of -v
+    bool renumberSubrs = false;                 // --renumber-subrs
     std::string name = GLYPHCUT_DEFAULT_NAME;   // the font's file name in messages
 };
 
@@ -64,7 +65,9 @@ inline Result Subset(const void* font, std::size_t size, const Options& options 
     Result r;
     r.status =
         glyphcut_subset_ex(font, size, options.glyphs ? list.c_str() : nullptr, static_cast<int>(options.form),
-                           options.name.c_str(), options.verbose ? GLYPHCUT_VERBOSE : 0, &out, &outLen, &messages);
+                           options.name.c_str(),
+                           (options.verbose ? GLYPHCUT_VERBOSE : 0) | (options.renumberSubrs ? GLYPHCUT_RENUMBER_SUBRS : 0),
+                           &out, &outLen, &messages);
     struct Release {
         void* a;
         char* b;

@@ -32,7 +32,7 @@ int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list
                        void** out, size_t* out_len, char** messages) {
     if (messages != nullptr) *messages = nullptr;
     if (out == nullptr || out_len == nullptr || (font == nullptr && font_len != 0) ||
-        (form != GLYPHCUT_PFA && form != GLYPHCUT_PFB && form != GLYPHCUT_CLEAR) || (flags & ~GLYPHCUT_VERBOSE) != 0) {
+        (form != GLYPHCUT_PFA && form != GLYPHCUT_PFB && form != GLYPHCUT_CLEAR) || (flags & ~(GLYPHCUT_VERBOSE | GLYPHCUT_RENUMBER_SUBRS)) != 0) {
         return Refuse(out, out_len, messages, "? Glyphcut: Invalid argument to glyphcut_subset\n");
     }
     *out = nullptr;
@@ -44,6 +44,7 @@ int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list
     request.Binary = form == GLYPHCUT_PFB;
     request.Clear = form == GLYPHCUT_CLEAR;
     request.Verbose = (flags & GLYPHCUT_VERBOSE) != 0;
+    request.RenumberSubrs = (flags & GLYPHCUT_RENUMBER_SUBRS) != 0;
     request.Name = name != nullptr ? name : GLYPHCUT_DEFAULT_NAME;
     try {
         MemoryRunResult result = RunInMemory(request);

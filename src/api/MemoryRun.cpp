@@ -43,6 +43,7 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     options.Verbose = request.Verbose ? 1 : 0;
     if (request.Clear) options.EexecOutput = 0;
     if (request.Binary) options.BinaryOutput = 1;
+    options.RenumberSubrs = request.RenumberSubrs;
     // The run's own state: nothing of it is shared with another call.
     Run run(options);
     run.Diag.Sink = CollectMessage;

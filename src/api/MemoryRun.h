@@ -12,6 +12,7 @@ struct MemoryRunRequest {
     bool Binary = false;               // -b
     bool Clear = false;                // -x0
     bool Verbose = false;              // -v
+    bool RenumberSubrs = false;        // --renumber-subrs
     const char* Name = "";             // the font's file name in messages
 };
 

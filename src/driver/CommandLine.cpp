@@ -102,6 +102,11 @@ struct LongOption {
 const LongOption LongOptions[] = {
     {"help", false, [](Run& run, const char*) { return EndWithText(run, PrintUsage); }},
     {"version", false, [](Run& run, const char*) { return EndWithText(run, PrintVersion); }},
+    {"renumber-subrs", false,
+     [](Run& run, const char*) {
+         run.Opt.RenumberSubrs = true;
+         return -1;
+     }},
 };
 
 int RunLongOption(Run& run, const char* arg) {

@@ -164,7 +164,10 @@ SubrNumberLiterals FindSubrNumberLiterals(const DecodedCharString& charString, c
         } else if (IsNumber(tokens, i - 1)) {
             found.Positions.push_back(i - 1);
             if (handsOnAt(tokens[i - 1].Value)) {
-                if (i >= 2 && IsNumber(tokens, i - 2)) {
+                // The number handed on is a subroutine number; when that
+                // subroutine hands on as well, a number further down is one
+                // too, which these patterns do not follow.
+                if (i >= 2 && IsNumber(tokens, i - 2) && !handsOnAt(tokens[i - 2].Value)) {
                     found.Positions.insert(found.Positions.end() - 1, i - 2);
                 } else {
                     found.Undecided.push_back({i, SubrNumberDoubt::CallerNumberNotLiteral});
@@ -173,6 +176,10 @@ SubrNumberLiterals FindSubrNumberLiterals(const DecodedCharString& charString, c
         } else if (IsEscape(tokens, i - 1, CharStringEscapePop)) {
             if (i >= 5 && HintReplacementAt(tokens, i - 4) && IsNumber(tokens, i - 5)) {
                 found.Positions.push_back(i - 5);
+                // Hint replacement into a subroutine that hands on takes a
+                // second number from further down.
+                if (handsOnAt(tokens[i - 5].Value))
+                    found.Undecided.push_back({i, SubrNumberDoubt::CallerNumberNotLiteral});
             } else if (i == 4 && found.HandsOnCallerNumber) {
                 // The caller's number: decided where this subroutine is called.
             } else {

@@ -13,6 +13,7 @@
 #include "subset/EncodingSharing.h"
 #include "subset/Run.h"
 #include "subset/Selection.h"
+#include "subset/SubrRenumbering.h"
 #include "subset/SubsetWriter.h"
 
 Font::Font(Run& run) : R(run), LinePool(new char*[LinePoolSize]), LinePoolLength(new int[LinePoolSize]) {
@@ -510,12 +511,14 @@ void Font::LoadFont(LineReader& reader) {
     std::memcpy(R.RunMarkerTokens.NDToken, NDToken, sizeof NDToken);
 }
 
-int SubsetFont(Run& run, const char* glyphList) {
+SubsetOutcome SubsetFont(Run& run, const char* glyphList) {
+    SubsetOutcome outcome;
     auto font = std::make_unique<Font>(run);
     LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
     font->LoadFont(reader);
     SelectGlyphs(run, *font, glyphList);
+    if (run.Opt.RenumberSubrs) RenumberKeptSubrs(*font, run.FontInputName, outcome);
     CompactSubrs(run, *font);
     WriteSubsetFont(run, *font);
-    return 0;
+    return outcome;
 }

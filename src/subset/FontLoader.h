@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "subset/SubsetOptions.h"
+
 class LineReader;
 class Run;
 
@@ -108,4 +110,4 @@ struct Font {
     KeyWaiting PendingKey = KeyWaiting::None;
 };
 
-int SubsetFont(Run& run, const char* glyphList);
+SubsetOutcome SubsetFont(Run& run, const char* glyphList);

@@ -31,6 +31,11 @@ struct Options {
     std::string SearchPath = DefaultSearchPath;
     std::string UndefinedFontListName;
     bool UndefinedFontListNamed = false;
+
+    // --renumber-subrs: the kept Subrs entries numbered without gaps, every
+    // reference to them rewritten, and the Encoding entries of glyphs that
+    // are not kept left out.
+    bool RenumberSubrs = false;
 };
 
 struct FontMapEntry {

@@ -27,13 +27,15 @@ Outcome CallApi(const std::string& font, const char* list, int form, const char*
     return o;
 }
 
-Outcome RunCommandLine(const std::string& font, const char* list, int form, bool verbose, const char* name) {
+Outcome RunCommandLine(const std::string& font, const char* list, int form, bool verbose, const char* name,
+                       bool renumberSubrs) {
     testsupport::ScratchDir dir;
     std::string in = dir.File("font");
     std::string out = dir.File("out");
     testsupport::WriteWholeFile(in, font);
     std::vector<std::string> args;
     if (verbose) args.push_back("-v");
+    if (renumberSubrs) args.push_back("--renumber-subrs");
     if (form == GLYPHCUT_CLEAR) args.push_back("-x0");
     if (list != nullptr) args.push_back(std::string("-n") + list);
     args.push_back(form == GLYPHCUT_PFB ? "-b" : "-o");

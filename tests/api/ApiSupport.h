@@ -33,11 +33,12 @@ inline const char* FormName(int form) {
 // glyphcut_subset_ex on the bytes; name null: glyphcut_subset.
 Outcome CallApi(const std::string& font, const char* list, int form, const char* name = nullptr, int flags = 0);
 
-// The command line on the same bytes written to a file: [-v] [-x0]
-// [-n<list>] {-o|-b} OUT FONT. Its messages lose the "Totaly" line, and the
-// font's path in them becomes `name` (GLYPHCUT_DEFAULT_NAME unless given).
+// The command line on the same bytes written to a file: [-v]
+// [--renumber-subrs] [-x0] [-n<list>] {-o|-b} OUT FONT. Its messages lose
+// the "Totaly" line, and the font's path in them becomes `name`
+// (GLYPHCUT_DEFAULT_NAME unless given).
 Outcome RunCommandLine(const std::string& font, const char* list, int form, bool verbose = false,
-                       const char* name = GLYPHCUT_DEFAULT_NAME);
+                       const char* name = GLYPHCUT_DEFAULT_NAME, bool renumberSubrs = false);
 
 // Adds a failure naming label where the two differ.
 void ExpectSame(const Outcome& api, const Outcome& cli, const std::string& label);

@@ -175,6 +175,34 @@ TEST(Api, VerboseGivesTheMessagesOfMinusV) {
     }
 }
 
+TEST(Api, RenumberSubrsIsTheLongOption) {
+    std::vector<NamedFont> fonts = GoodFonts();
+    fixture::Font computed = RichFont();
+    computed.Glyph("A").body = fixture::Assemble("50 500 hsbw 10 2 div callsubr closepath endchar");
+    fonts.push_back({"not renumbered", Text(fixture::WritePfb(computed))});
+    for (const NamedFont& f : fonts) {
+        for (const char* list : {"/A/", "/Aacute/a/"}) {
+            for (int form : kForms) {
+                std::string label = "renumbered, " + Label(f, list, form);
+                Outcome cli = RunCommandLine(f.bytes, list, form, false, GLYPHCUT_DEFAULT_NAME, true);
+                ExpectSame(CallApi(f.bytes, list, form, GLYPHCUT_DEFAULT_NAME, GLYPHCUT_RENUMBER_SUBRS), cli, label);
+                Outcome both = RunCommandLine(f.bytes, list, form, true, GLYPHCUT_DEFAULT_NAME, true);
+                ExpectSame(
+                    CallApi(f.bytes, list, form, GLYPHCUT_DEFAULT_NAME, GLYPHCUT_VERBOSE | GLYPHCUT_RENUMBER_SUBRS),
+                    both, "verbose, " + label);
+            }
+        }
+    }
+    // The C++ layer hands the option on.
+    glyphcut::Options options;
+    options.glyphs = std::vector<std::string>{"A"};
+    options.renumberSubrs = true;
+    glyphcut::Result r = glyphcut::Subset(fonts.back().bytes, options);
+    EXPECT_EQ(r.messages,
+              "? Glyphcut: Subrs of '<memory>' not renumbered: glyph /A: callsubr without a number right "
+              "before it\n");
+}
+
 TEST(Api, InvalidArgumentsAreRefused) {
     const std::string refusal = "? Glyphcut: Invalid argument to glyphcut_subset\n";
     std::string font = GoodFonts()[0].bytes;
@@ -193,7 +221,7 @@ TEST(Api, InvalidArgumentsAreRefused) {
         {"form 3", font.data(), font.size(), 3, 0, false},
         {"form -1", font.data(), font.size(), -1, 0, false},
         {"null font with a length", nullptr, 10, GLYPHCUT_PFA, 0, false},
-        {"unknown flag", font.data(), font.size(), GLYPHCUT_PFA, 2, false},
+        {"unknown flag", font.data(), font.size(), GLYPHCUT_PFA, 4, false},
         {"no out", font.data(), font.size(), GLYPHCUT_PFA, 0, true},
     };
     for (const Case& c : cases) {

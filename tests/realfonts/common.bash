@@ -286,21 +286,25 @@ run_font_jobs() {
   summarise "$name" "$cases"
 }
 
-# probe FONT GLYPHS OUT: let Ghostscript load FONT (a Type 1 font file of
-# any writer), write the name of the font it defined (hexadecimal) into
-# OUT.name and its sorted CharStrings keys (hexadecimal, one a line) into
-# OUT.keys, and draw GLYPHS ("<hex> <hex>", may be empty) into OUT.1,
-# OUT.2, ... (one pgmraw page a file: each glyph at 72 dpi, then each at
-# 100, then at 150; see probe.ps).  Fails with the reason on standard
-# output.
+# probe FONT GLYPHS OUT [RESOLUTIONS [HIGH]]: let Ghostscript load FONT (a
+# Type 1 font file of any writer), write the name of the font it defined
+# (hexadecimal) into OUT.name and its sorted CharStrings keys (hexadecimal,
+# one a line) into OUT.keys, and draw GLYPHS ("<hex> <hex>", may be empty)
+# into OUT.1, OUT.2, ... (one pgmraw page a file: each glyph at 72 dpi,
+# then each at 100, then at 150, or at the RESOLUTIONS given, e.g.
+# "72 150"; HIGH "600 3" draws the first three once more at 600 dpi; see
+# probe.ps).  Fails with the reason on standard output.
 probe() {
   local font=$1 glyphs=$2 out=$3 log=$3.log rc=0 dir
+  local -a res=()
+  [ -z "${4:-}" ] || res+=("-sRESOLUTIONS=$4")
+  [ -z "${5:-}" ] || res+=("-sHIGH=$5")
   dir=$(cd "$(dirname "$font")" && pwd)
   font=$dir/$(basename "$font")
   rm -f -- "$out".[0-9]*
   timeout 120 gs -q -dBATCH -dNOPAUSE -dSAFER "--permit-file-read=$dir/*" \
     -sDEVICE=pgmraw -sOutputFile="$out.%d" \
-    -sFONTFILE="$font" -sGLYPHS="$glyphs" \
+    -sFONTFILE="$font" -sGLYPHS="$glyphs" ${res[@]+"${res[@]}"} \
     "$PROBE_PS" >"$log" 2>&1 </dev/null || rc=$?
   sed -n 's/^KEY //p' "$log" | LC_ALL=C sort -u >"$out.keys"
   sed -n 's/^NAME //p' "$log" >"$out.name"

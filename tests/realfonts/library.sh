@@ -110,8 +110,10 @@ for font in "${fonts[@]}"; do
       fail "$name: the command line failed ($form)"
     "$cli" "${args[@]:0:${#args[@]}-1}" "${args[@]: -1}" "$WORK/cli-whole.$form" "$font" 2>/dev/null ||
       fail "$name: the command line failed (whole, $form)"
+    "$cli" --renumber-subrs "${args[@]:0:${#args[@]}-1}" -n"$list" "${args[@]: -1}" "$WORK/cli-renumbered.$form" \
+      "$font" 2>/dev/null || fail "$name: the command line failed (--renumber-subrs, $form)"
     GLYPHCUT_LIBRARY=$libdir/libglyphcut.so "$PY" - "$src/python" "$font" "$list" "$form" \
-      "$WORK/cli.$form" "$WORK/cli-whole.$form" <<'PYTHON' || fail "$name: Python module ($form)"
+      "$WORK/cli.$form" "$WORK/cli-whole.$form" "$WORK/cli-renumbered.$form" <<'PYTHON' || fail "$name: Python module ($form)"
 import sys
 sys.path.insert(0, sys.argv[1])
 import glyphcut
@@ -120,6 +122,8 @@ glyphs = [g for g in sys.argv[3].split("/") if g]
 form = sys.argv[4]
 assert glyphcut.subset(font, glyphs, form) == open(sys.argv[5], "rb").read(), "subset differs"
 assert glyphcut.subset(font, None, form) == open(sys.argv[6], "rb").read(), "whole font differs"
+renumbered = glyphcut.subset(font, glyphs, form, renumber_subrs=True)
+assert renumbered == open(sys.argv[7], "rb").read(), "renumbered subset differs"
 PYTHON
   done
 done

@@ -179,8 +179,8 @@ class Font:
     @staticmethod
     def _entries(p, pos, clear, subrs):
         if clear:
-            pat = (rb"\s*dup\s+(\d+)\s*<([0-9A-Fa-f\s]*)>\s*(\S+)" if subrs else
-                   rb"\s*/([^\s/\[\]{}()<>%]+)\s*<([0-9A-Fa-f\s]*)>\s*(\S+)")
+            pat = (rb"\s*dup\s+(\d+)\s*<([0-9A-Fa-f\s]*)>\s*(noaccess put|readonly put|\S+)" if subrs else
+                   rb"\s*/([^\s/\[\]{}()<>%]+)\s*<([0-9A-Fa-f\s]*)>\s*(noaccess def|readonly def|\S+)")
         else:
             pat = (rb"\s*dup\s+(\d+)\s+(\d+)\s+(\S+)\s" if subrs else
                    rb"\s*/([^\s/\[\]{}()<>%]+)\s+(\d+)\s+(\S+)\s")

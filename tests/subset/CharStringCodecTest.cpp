@@ -251,6 +251,11 @@ TEST(CharStringCodec, FindsSubroutineNumbersByPattern) {
         {"hand-on subr, number not a literal", "20 2 div 4 callsubr", {3}, {{4, D::CallerNumberNotLiteral}}},
         {"hand-on subr called first", "4 callsubr", {0}, {{1, D::CallerNumberNotLiteral}}},
         {"not a hand-on subr", "210 5 callsubr", {1}, {}},
+        {"hand-on subr handing on to a hand-on subr", "210 4 4 callsubr", {2}, {{3, D::CallerNumberNotLiteral}}},
+        {"hint replacement into a hand-on subr",
+         "210 4 1 3 callothersubr pop callsubr",
+         {1},
+         {{6, D::CallerNumberNotLiteral}}},
     };
     for (const FinderCase& c : cases) {
         SCOPED_TRACE(c.label);
