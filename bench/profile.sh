@@ -4,6 +4,9 @@
 #
 #   bench/profile.sh [OUTDIR]        (default: build-bench-prof/profile)
 #
+# Prints each path's total and its PROFILE_TOP (default 8) functions with
+# the most instructions of their own.
+#
 # Builds glyphcut in Release mode with debug information into
 # build-bench-prof/ (the same code as the benchmark's build, plus line
 # tables), so that the reports can name source lines. At the end it prints
@@ -80,7 +83,12 @@ profile() { # name, command...
   local total
   total=$(sed -n 's/^summary: //p; s/^totals: //p' "$out/$name.callgrind" | head -1)
   printf '%-14s %12s instructions  %s\n' "$name" "$total" "$out/$name.self.txt"
+  # Where they go: the functions with the most instructions of their own.
+  awk -v n="$top" '/^ *[0-9,]+ \( *[0-9.]+%\) / && !/PROGRAM TOTALS/ {
+    sub(/ \[[^]]*\]$/, ""); print "    " substr($0, 1, 146); if (++k == n) exit
+  }' "$out/$name.self.txt"
 }
+top=${PROFILE_TOP:-8}
 
 profile pfb2pfa "$gc" -o "$scratch/o.pfa" "$ref"
 profile pfa2pfb "$gc" -b "$scratch/o.pfb" "$scratch/ref.pfa"

@@ -150,6 +150,54 @@ int FontSource::ReadFontByteSlow() {
     }
 }
 
+size_t FontSource::ReadClearRun(unsigned char* out, size_t room) {
+    InStream* in = FontInput;
+    if (EexecMatchPos >= EexecPatternLength || in->Pos >= in->Len) return 0;
+    const unsigned char* src = in->Buffer.data() + in->Pos;
+    size_t avail = in->Len - in->Pos;
+    if (avail > room) avail = room;
+    int match = EexecMatchPos;
+    size_t k = 0;
+    if (PfbSegmentType == 1 && !PfbSkipLineEnds) {
+        // A PFB text segment: CR reads as LF.
+        if (avail > PfbBytesLeft) avail = PfbBytesLeft;
+        while (k < avail) {
+            int c = src[k];
+            if (c == 0x0D) c = 0x0A;
+            if (c != 0) {
+                if (!ContinuesEexecStart(c, match)) {
+                    match = 0;
+                } else if (++match == EexecPatternLength) {
+                    PfbSkipLineEnds = true;
+                    c = 0x0A;
+                }
+            }
+            out[k++] = static_cast<unsigned char>(c);
+            if (c == 0x0A) break;
+        }
+        PfbBytesLeft -= static_cast<uint32_t>(k);
+    } else if (PfbSegmentType == 0 && PfaState == 1 && !AtFirstByte && !PfaSectionPending && FontInput->TextMode &&
+               !FontInput->TextEnd) {
+        // The clear part of a PFA, read as text: CR and Ctrl-Z take the
+        // stream's own way.
+        while (k < avail) {
+            int c = src[k];
+            if (c == 0x0D || c == 0x1A) break;
+            ++k;
+            if (c != 0) match = ContinuesEexecStart(c, match) ? match + 1 : 0;
+            if (match == EexecPatternLength) {
+                PfaSectionPending = true;
+                c = 0x0A;
+            }
+            out[k - 1] = static_cast<unsigned char>(c);
+            if (c == 0x0A) break;
+        }
+    }
+    in->Pos += k;
+    EexecMatchPos = match;
+    return k;
+}
+
 int FontSource::ReadTrailerByte() {
     if (PfbSegmentType != 0) {
         while (PfbBytesLeft == 0) {

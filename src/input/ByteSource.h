@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "io/CipherBulk.h"
 #include "io/Stream.h"
 
 class Diagnostics;
@@ -26,20 +27,6 @@ inline bool ContinuesEexecStart(int c, int pos) {
 // Switches the stream to the mode its first byte calls for (raw for a PFB,
 // text otherwise), on the bytes already read.
 InStream* ReopenFontFile(InStream* stream, const char* path);
-
-// Values of the hexadecimal digits; 16 for every other byte.
-struct HexValueTable {
-    unsigned char Values[256];
-    constexpr HexValueTable() : Values() {
-        for (int i = 0; i < 256; ++i) Values[i] = 16;
-        for (int i = 0; i < 10; ++i) Values['0' + i] = static_cast<unsigned char>(i);
-        for (int i = 0; i < 6; ++i) {
-            Values['A' + i] = static_cast<unsigned char>(10 + i);
-            Values['a' + i] = static_cast<unsigned char>(10 + i);
-        }
-    }
-};
-inline constexpr HexValueTable HexValues{};
 
 int HexDigitValue(int c);
 
@@ -89,6 +76,12 @@ class FontSource {
         return ReadFontByteSlow();
     }
     int ReadFontByteSlow();
+    // Bytes of the clear part before the eexec start, as ReadFontByte gives
+    // them one by one, into out (at most room): up to and including a line
+    // end or the byte that completes the eexec start. 0 where a byte needs
+    // the byte source's own handling (a segment header, CR or Ctrl-Z in text
+    // mode, the first byte of the file, ...).
+    size_t ReadClearRun(unsigned char* out, size_t room);
     int MatchEexecStart(int c);
     // After the end of the encrypted part: the next byte of the file as it
     // stands (PFB segment data without headers, up to the end marker; PFA

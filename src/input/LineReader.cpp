@@ -7,18 +7,32 @@
 #include <vector>
 
 #include "input/ByteSource.h"
+#include "io/CipherBulk.h"
 #include "io/Diagnostics.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Plain bytes decrypted at most in one fill.
+constexpr size_t FillChunk = 8192;
+
+}   // namespace
+
 LineReader::LineReader(InStream* in, Diagnostics& diag, const std::string& fontInputName, int& runStatus)
-    : Source(in, diag), Diag(diag), FontInputName(fontInputName), RunStatus(runStatus), LineStorage(LineLimit + 1, 0) {
+    : Source(in, diag),
+      Diag(diag),
+      FontInputName(fontInputName),
+      RunStatus(runStatus),
+      LineStorage(LineLimit + 1 + 16, 0) {
     LineBuffer = LineStorage.data();
 }
 
 void LineReader::EnsureLineRoom(size_t needed) {
-    if (LineStorage.size() < needed) {
-        LineStorage.resize(needed);
-        LineBuffer = LineStorage.data();
-    }
+    if (LineStorage.size() < needed) LineStorage.resize(needed);
+    LineBuffer = LineStorage.data();
 }
 
 int LineReader::StartDecryption(int c) {
@@ -37,45 +51,68 @@ int LineReader::StartDecryption(int c) {
 
 namespace {
 
-// Line ends stop the fast scan of a line; a blank stops it only where it
-// completes " RD " or " -| ".
-struct StopTable {
-    bool Stop[256];
-    constexpr StopTable() : Stop() {
-        Stop[' '] = true;
-        Stop[0x0A] = true;
-        Stop[0x0D] = true;
-    }
-};
-inline constexpr StopTable Stops{};
-
 inline bool IsWhite(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The digit state after the bytes p[0..n), given the state before them: the
-// value of the last run of digits, 16-bit, and whether the last byte was one.
-void FoldDigits(const unsigned char* p, size_t n, int16_t& lastNumber, bool& afterDigit) {
-    size_t j = n;
-    while (j > 0 && !IsDigit(p[j - 1])) --j;
-    if (j == 0) {
-        if (n > 0) afterDigit = false;
-        return;
-    }
+// The length before a body marker: the value of the last run of digits in
+// p[from, end), folded in 16 bits as it is read; with no digits there, 0 at
+// the start of a line, -1 after a body (a marker then starts no body).
+int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool afterBody) {
+    if (end <= from) return afterBody ? -1 : 0;
+    size_t j = end;
+    while (j > from && !IsDigit(p[j - 1])) --j;
+    if (j == from) return afterBody ? -1 : 0;
     size_t i = j - 1;
-    while (i > 0 && IsDigit(p[i - 1])) --i;
-    int16_t number = (i == 0 && afterDigit) ? lastNumber : 0;
+    while (i > from && IsDigit(p[i - 1])) --i;
+    int16_t number = 0;
     for (size_t k = i; k < j; ++k) number = static_cast<int16_t>(number * 10 + (p[k] - '0'));
-    lastNumber = number;
-    afterDigit = j == n;
+    return number;
 }
 
-// Decrypts plain bytes straight from the input buffer into the line while
-// they are ordinary text: inside a PFB binary segment, a binary PFA section,
-// or (Hex) pairs of hexadecimal digits with white space between pairs.
-// Stops after storing a line end or the blank of a marker, at the end of
-// the run, or at anything the byte source must handle itself. Returns the
-// number of bytes stored at buf + stored.
+// True when p[0..4) is " RD " or " -| " (p[3] is known to be a blank).
+inline bool IsBodyMarker(const unsigned char* p) {
+    return p[0] == ' ' && ((p[1] == 'R' && p[2] == 'D') || (p[1] == '-' && p[2] == '|'));
+}
+
+// The index of the first byte in p[i, limit) that stops the scan of a line
+// whose piece starts at start: a line end, or the blank of " RD " or " -| "
+// (all four bytes in the piece); limit when there is none.
+size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
+#if defined(__SSE2__)
+    // Sixteen bytes at once; the three bytes before each are looked at too
+    // (before the piece they are not its bytes: markers there do not count).
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i r = _mm_set1_epi8('R');
+    const __m128i d = _mm_set1_epi8('D');
+    const __m128i minus = _mm_set1_epi8('-');
+    const __m128i bar = _mm_set1_epi8('|');
+    for (; i + 16 <= limit; i += 16) {
+        auto at = [&](size_t back) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - back)); };
+        __m128i x = at(0);
+        __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr));
+        __m128i blanks = _mm_and_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(at(3), blank));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (_mm_movemask_epi8(blanks) != 0) {
+            __m128i x1 = at(1);
+            __m128i x2 = at(2);
+            __m128i marker = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(x2, r), _mm_cmpeq_epi8(x1, d)),
+                                          _mm_and_si128(_mm_cmpeq_epi8(x2, minus), _mm_cmpeq_epi8(x1, bar)));
+            unsigned markers = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(blanks, marker)));
+            if (i < start + 3) markers &= ~0u << (start + 3 - i);
+            hits |= markers;
+        }
+        if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < limit; ++i) {
+        unsigned char c = p[i];
+        if (c == 0x0A || c == 0x0D || (c == ' ' && i >= start + 3 && IsBodyMarker(p + i - 3))) return i;
+    }
+    return limit;
+}
 
 }   // namespace
 
@@ -101,10 +138,13 @@ bool WordAt(const unsigned char* line, int length, int i, const char* word) {
     return length - i >= n && std::memcmp(line + i, word, static_cast<size_t>(n)) == 0;
 }
 
+// The first byte of a line that begins with "mark" after blanks or tabs.
+inline bool CanStartMark(unsigned char c) { return c == 'm' || IsBlankOrTab(c); }
+
 // A line that holds only "mark" (blanks or tabs around it): the first half of
 // an end of the encrypted part split over lines.
 bool IsMarkLine(const unsigned char* line, int length) {
-    if (length < 5 || length > 64 || line[length - 1] != '\n') return false;
+    if (length < 5 || length > 64 || line[length - 1] != '\n' || !CanStartMark(line[0])) return false;
     int i = SkipBlanks(line, length, 0);
     if (!WordAt(line, length, i, "mark")) return false;
     return SkipBlanks(line, length, i + 4) == length - 1;
@@ -118,181 +158,179 @@ bool IsWhiteLine(const std::string& line) {
 
 }   // namespace
 
-// Copies a binary body of n cleartext bytes; a missing byte at the end of
-// the font is stored as 0xFF. Runs of cipher bytes that need no state
-// handling (inside a PFB binary segment, or a raw binary PFA section) are
-// decrypted straight from the input buffer.
-void LineReader::ReadBody(unsigned char* out, size_t n) {
-    size_t k = 0;
-    while (k < n) {
-        InStream* in = Source.FontInput;
-        size_t run = 0;
-        if (Decrypting && Source.EexecMatchPos == 18 && in->Pos < in->Len) {
-            if (Source.PfbSegmentType == 2 || Source.PfaState == 3) run = in->Len - in->Pos;
-            if (Source.PfbSegmentType == 2 && run > Source.PfbBytesLeft) run = Source.PfbBytesLeft;
-            if (run > n - k) run = n - k;
-            if (Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(run);
-        }
-        if (run > 0) {
-            const unsigned char* src = in->Buffer.data() + in->Pos;
-            // 32-bit key: only its low 16 bits matter, so no truncation per byte.
-            uint32_t key = EexecInputKey;
-            unsigned char* dst = out + k;
-            size_t i = 0;
-            for (; i + 4 <= run; i += 4) {
-                uint32_t c0 = src[i], c1 = src[i + 1], c2 = src[i + 2], c3 = src[i + 3];
-                dst[i] = static_cast<unsigned char>(c0 ^ (key >> 8));
-                key = CipherKeyAfter(c0, key);
-                dst[i + 1] = static_cast<unsigned char>(c1 ^ (key >> 8));
-                key = CipherKeyAfter(c1, key);
-                dst[i + 2] = static_cast<unsigned char>(c2 ^ (key >> 8));
-                key = CipherKeyAfter(c2, key);
-                dst[i + 3] = static_cast<unsigned char>(c3 ^ (key >> 8));
-                key = CipherKeyAfter(c3, key);
-            }
-            for (; i < run; ++i) {
-                uint32_t c = src[i];
-                dst[i] = static_cast<unsigned char>(c ^ (key >> 8));
-                key = CipherKeyAfter(c, key);
-            }
-            EexecInputKey = static_cast<uint16_t>(key);
-            in->Pos += run;
-            k += run;
-            continue;
-        }
-        if (Decrypting && Source.PfaState == 2 && Source.EexecMatchPos == 18 && in->Len - in->Pos >= 2) {
-            // Pairs of hexadecimal digits; anything else (a line end) takes
-            // the byte source's own way.
-            const unsigned char* src = in->Buffer.data();
-            size_t pos = in->Pos;
-            uint16_t key = EexecInputKey;
-            size_t before = k;
-            while (k < n && in->Len - pos >= 2) {
-                unsigned hi = HexValues.Values[src[pos]];
-                unsigned lo = HexValues.Values[src[pos + 1]];
-                if ((hi | lo) >= 16) break;
-                out[k++] = static_cast<unsigned char>(DecryptStep(static_cast<int>(hi * 16 + lo), key));
-                pos += 2;
-            }
-            EexecInputKey = key;
-            in->Pos = pos;
-            if (k > before) continue;
-        }
-        int b = ReadPlainByte();
-        out[k++] = static_cast<unsigned char>(b < 0 ? 0xFF : b);
-    }
+// Room for needed bytes and the slack after them. The bytes are not
+// cleared: nothing reads a byte that was not stored, but the scans that look
+// at sixteen bytes at once, and they only keep what they find among stored
+// ones.
+void LineReader::EnsurePlainRoom(size_t needed) {
+    needed += PlainSlack;
+    if (PlainSize >= needed) return;
+    size_t size = std::max(needed, 2 * PlainSize);
+    std::unique_ptr<unsigned char[]> grown(new unsigned char[size]);
+    if (Plain != nullptr) std::memcpy(grown.get(), Plain.get(), PlainLen);
+    Plain = std::move(grown);
+    PlainSize = size;
 }
 
-template <bool Hex>
-size_t LineReader::FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNumber, bool& afterDigit) {
+// Moves the bytes from start on to the front of Plain; returns how far they
+// moved.
+size_t LineReader::Compact(size_t start) {
+    if (start == PlainFront) return 0;
+    size_t moved = start - PlainFront;
+    std::memmove(Plain.get() + PlainFront, Plain.get() + start, PlainLen - start);
+    PlainLen -= moved;
+    PlainPos = PlainFront;
+    LastFill = FillKind::None;
+    return moved;
+}
+
+// Appends plain bytes at PlainLen: a run decrypted in bulk straight from the
+// stream's buffer where the byte source needs no state handling (inside a
+// PFB binary segment, a binary PFA section, hexadecimal digits with white
+// space between pairs); else bytes of the byte source one at a time, in the
+// clear part up to a line end. False at the end of the font.
+bool LineReader::FillPlain() {
     InStream* in = Source.FontInput;
-    const unsigned char* src = in->Buffer.data() + in->Pos;
-    size_t avail = in->Len - in->Pos;
-    if (!Hex && Source.PfbSegmentType == 2 && avail > Source.PfbBytesLeft) avail = Source.PfbBytesLeft;
-    unsigned char* dst = buf + stored;
-    uint32_t key = EexecInputKey;
-    size_t k = 0;
-    size_t n = 0;
-    while (n < room) {
-        uint32_t cipher;
-        if (Hex) {
-            if (avail - k < 2) break;
-            unsigned hi = HexValues.Values[src[k]];
-            if (hi >= 16) {
-                if (IsWhite(src[k])) {
-                    ++k;
-                    continue;
-                }
-                break;
+    if (Decrypting && Source.EexecMatchPos == EexecPatternLength && in->Pos < in->Len) {
+        bool binary = (Source.PfbSegmentType == 2 && Source.PfbBytesLeft > 0) || Source.PfaState == 3;
+        if (binary || (Source.PfaState == 2 && in->Len - in->Pos >= 2)) {
+            EnsurePlainRoom(PlainLen + FillChunk + 1);
+            unsigned char* out = Plain.get() + PlainLen;
+            const unsigned char* src = in->Buffer.data() + in->Pos;
+            size_t avail = in->Len - in->Pos;
+            size_t n;
+            size_t used;
+            uint16_t key = EexecInputKey;
+            if (binary) {
+                if (Source.PfbSegmentType == 2 && avail > Source.PfbBytesLeft) avail = Source.PfbBytesLeft;
+                n = used = std::min(avail, FillChunk);
+                if (Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(n);
+                DecryptRun(src, out, n, EexecInputKey);
+            } else {
+                n = DecodeHexRun(src, avail, out, FillChunk, used);
+                DecryptRun(out, out, n, EexecInputKey);
             }
-            unsigned lo = HexValues.Values[src[k + 1]];
-            if (lo >= 16) break;
-            cipher = hi * 16 + lo;
-            k += 2;
-        } else {
-            if (k >= avail) break;
-            cipher = src[k++];
-        }
-        uint32_t v = (cipher ^ (key >> 8)) & 0xFF;
-        key = CipherKeyAfter(cipher, key);
-        dst[n++] = static_cast<unsigned char>(v);
-        if (Stops.Stop[v]) {
-            if (v != ' ') break;
-            size_t at = stored + n;
-            if (at >= 4 && buf[at - 4] == ' ' &&
-                ((buf[at - 3] == 'R' && buf[at - 2] == 'D') || (buf[at - 3] == '-' && buf[at - 2] == '|')))
-                break;
+            in->Pos += used;
+            if (n > 0) {
+                LastFill = binary ? FillKind::Binary : FillKind::Hex;
+                FillPlainStart = PlainLen;
+                FillInPos = in->Pos - used;
+                FillCount = n;
+                FillKey = key;
+                PlainLen += n;
+                return true;
+            }
         }
     }
-    in->Pos += k;
-    if (!Hex && Source.PfbSegmentType == 2) Source.PfbBytesLeft -= static_cast<uint32_t>(k);
-    EexecInputKey = static_cast<uint16_t>(key);
-    FoldDigits(dst, n, lastNumber, afterDigit);
-    return n;
+    LastFill = FillKind::None;
+    EnsurePlainRoom(PlainLen + LineLimit + 1);
+    size_t room = PlainSize - PlainSlack - 1 - PlainLen;
+    unsigned char* out = Plain.get() + PlainLen;
+    size_t n = Decrypting ? 0 : Source.ReadClearRun(out, room);
+    if (n > 0) {
+        PlainLen += n;
+        // The eexec start ends a run: the decryption starts after it.
+        StartDecryption(0);
+        return true;
+    }
+    do {
+        int c = ReadPlainByte();
+        if (c < 0) break;
+        out[n++] = static_cast<unsigned char>(c);
+        // Bytes read this way cannot be given back: past a line end, or
+        // once decrypted, they are read one at a time.
+        if (c == 0x0A || c == 0x0D) break;
+    } while (!Decrypting && n < room);
+    PlainLen += n;
+    return n > 0;
 }
 
-// Reads the next physical line into LineBuffer: up to its line end, or
-// LineLimit plain bytes, binary bodies copied whole.
-int LineReader::ReadPhysicalLine() {
-    size_t stored = 0;
-    int plain = 0;
-    int16_t lastNumber = 0;
-    bool afterDigit = false;
-    unsigned char* buf = LineBuffer;
-    while (plain < LineLimit) {
-        int c;
+void LineReader::GiveBackAhead() {
+    RestoreHeldByte();
+    if (PlainPos < PlainLen && LastFill != FillKind::None && PlainPos >= FillPlainStart) {
+        size_t delivered = PlainPos - FillPlainStart;
         InStream* in = Source.FontInput;
-        size_t fast = 0;
-        if (Decrypting && Source.EexecMatchPos == 18 && in->Pos < in->Len) {
-            size_t room = static_cast<size_t>(LineLimit - plain);
-            if ((Source.PfbSegmentType == 2 && Source.PfbBytesLeft > 0) || Source.PfaState == 3) {
-                fast = FastScan<false>(buf, stored, room, lastNumber, afterDigit);
-            } else if (Source.PfaState == 2) {
-                fast = FastScan<true>(buf, stored, room, lastNumber, afterDigit);
-            }
-        }
-        if (fast > 0) {
-            stored += fast;
-            plain += static_cast<int>(fast);
-            c = buf[stored - 1];
-            if (!Stops.Stop[c]) continue;
+        const unsigned char* src = in->Buffer.data() + FillInPos;
+        if (LastFill == FillKind::Binary) {
+            EexecInputKey = KeyAfterRun(src, delivered, FillKey);
+            in->Pos = FillInPos + delivered;
+            if (Source.PfbSegmentType == 2) Source.PfbBytesLeft += static_cast<uint32_t>(FillCount - delivered);
         } else {
-            c = ReadPlainByte();
-            if (c < 0) break;
-            if (c >= '0' && c <= '9') {
-                lastNumber = static_cast<int16_t>((afterDigit ? lastNumber * 10 : 0) + (c - '0'));
-                afterDigit = true;
-            } else {
-                afterDigit = false;
-            }
-            buf[stored++] = static_cast<unsigned char>(c);
-            ++plain;
+            std::vector<unsigned char> cipher(delivered + 1);
+            size_t used = 0;
+            DecodeHexRun(src, in->Len - FillInPos, cipher.data(), delivered, used);
+            EexecInputKey = KeyAfterRun(cipher.data(), delivered, FillKey);
+            in->Pos = FillInPos + used;
         }
-        if (c == ' ' && stored >= 4 && lastNumber >= 0 && buf[stored - 4] == ' ' &&
-            ((buf[stored - 3] == 'R' && buf[stored - 2] == 'D') ||
-             (buf[stored - 3] == '-' && buf[stored - 2] == '|'))) {
-            // A binary body of lastNumber bytes and the separator after it.
-            size_t count = static_cast<size_t>(lastNumber) + 1;
-            EnsureLineRoom(stored + count + LineLimit + 1);
-            buf = LineBuffer;
-            ReadBody(buf + stored, count);
-            stored += count;
-            lastNumber = -1;
-            continue;
+    }
+    PlainPos = PlainLen = PlainFront;
+    LastFill = FillKind::None;
+}
+
+// Delivers the next physical line in place (LineBuffer into Plain): up to
+// its line end, or LineLimit plain bytes, binary bodies taken whole. A body
+// follows a blank that completes " RD " or " -| " after a number; its
+// length is that number, and one separator byte after it belongs to it. A
+// body cut short by the end of the font is filled up with 0xFF.
+int LineReader::ReadPhysicalLine() {
+    RestoreHeldByte();
+    size_t start = PlainPos;
+    size_t s = start;         // the next byte to look at
+    size_t from = start;      // where the digits of a body length may start
+    bool afterBody = false;   // from is the end of a body
+    int plain = 0;            // bytes of the line outside bodies
+    while (plain < LineLimit) {
+        if (s == PlainLen) {
+            size_t moved = Compact(start);
+            start -= moved;
+            s -= moved;
+            from -= moved;
+            if (!FillPlain()) break;
         }
-        if (c == 0x0D) {
-            buf[stored - 1] = 0x0A;
+        unsigned char* p = Plain.get();
+        size_t limit = std::min(PlainLen, s + static_cast<size_t>(LineLimit - plain));
+        size_t at = FindStop(p, start, s, limit);
+        bool stop = at < limit;
+        size_t i = stop ? at + 1 : limit;
+        unsigned char c = stop ? p[at] : 0;
+        plain += static_cast<int>(i - s);
+        s = i;
+        if (!stop) continue;
+        if (c != ' ') {
+            if (c == 0x0D) p[s - 1] = 0x0A;
             break;
         }
-        if (c == 0x0A) break;
+        int16_t number = LastNumber(p, from, s - 4, afterBody);
+        if (number < 0) continue;
+        size_t count = static_cast<size_t>(number) + 1;
+        while (PlainLen - s < count) {
+            size_t moved = Compact(start);
+            start -= moved;
+            s -= moved;
+            if (!FillPlain()) {
+                // A missing byte of the body.
+                EnsurePlainRoom(PlainLen + 2);
+                Plain[PlainLen++] = 0xFF;
+            }
+        }
+        s += count;
+        from = s;
+        afterBody = true;
     }
-    buf[stored] = 0;
-    LineLength = static_cast<int>(stored);
+    EnsurePlainRoom(s + 1);
+    if (s < PlainLen) {
+        HeldByte = Plain[s];
+        HeldAt = s;
+    }
+    Plain[s] = 0;
+    PlainPos = s;
+    LineBuffer = Plain.get() + start;
+    LineLength = static_cast<int>(s - start);
     return LineLength;
 }
 
 void LineReader::SetLine(const std::string& line) {
-    EnsureLineRoom(line.size() + 1);
+    EnsureLineRoom(line.size() + 1 + 16);
     std::memcpy(LineBuffer, line.data(), line.size());
     LineBuffer[line.size()] = 0;
     LineLength = static_cast<int>(line.size());
@@ -336,11 +374,52 @@ int LineReader::ReadLine() {
     return LineLength;
 }
 
+namespace {
+
+// The first '/' at or after p that comes before the line's first zero byte
+// (the line ends at end with one, and sixteen bytes after it may be read),
+// or null.
+const unsigned char* FindSlash(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i zero = _mm_setzero_si128();
+    for (; p <= end; p += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, zero)));
+        if (hits != 0) {
+            p += __builtin_ctz(static_cast<unsigned>(hits));
+            return *p == '/' ? p : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    for (; p < end; ++p) {
+        if (*p == '/') return p;
+        if (*p == 0) return nullptr;
+    }
+    return nullptr;
+#endif
+}
+
+// True at "/lenIV "; stops at the first difference, so never reads past the
+// line's zero.
+bool IsLenIVKey(const unsigned char* p) {
+    static constexpr char Key[] = "/lenIV ";
+    for (int i = 0; i < 7; ++i)
+        if (p[i] != static_cast<unsigned char>(Key[i])) return false;
+    return true;
+}
+
+}   // namespace
+
+// The first "/lenIV " of the line up to its first zero byte, as strstr
+// would find it.
 void LineReader::DetectLenIV() {
-    const char* line = reinterpret_cast<const char*>(LineBuffer);
-    const char* p = std::strstr(line, "/lenIV ");
-    if (p == nullptr) return;
-    p += 7;
+    const unsigned char* end = LineBuffer + LineLength;
+    const unsigned char* at = FindSlash(LineBuffer, end);
+    while (at != nullptr && !IsLenIVKey(at)) at = FindSlash(at + 1, end);
+    if (at == nullptr) return;
+    const char* p = reinterpret_cast<const char*>(at) + 7;
     // A negative lenIV: the charstrings are not encrypted.
     bool negative = *p == '-';
     if (negative) ++p;
@@ -359,6 +438,7 @@ void LineReader::DetectLenIV() {
 }
 
 bool IsEexecEndLine(const unsigned char* line, int length) {
+    if (length <= 0 || !CanStartMark(line[0])) return false;
     int i = SkipBlanks(line, length, 0);
     if (!WordAt(line, length, i, "mark")) return false;
     int j = SkipWhite(line, length, i + 4);
@@ -371,6 +451,7 @@ bool IsEexecEndLine(const unsigned char* line, int length) {
 void LineReader::KeepTextAfterCleartomark() {
     static constexpr char Word[] = "cleartomark";
     constexpr int WordLength = sizeof(Word) - 1;
+    GiveBackAhead();
     TrailerTail.clear();
     int matched = 0;
     int c;

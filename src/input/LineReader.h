@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ class LineReader {
         return StartDecryption(c);
     }
 
+    // Puts the stream and the key back to just after the last line
+    // delivered: the plain bytes decrypted ahead of it are dropped, so that
+    // the byte source can be read on from there.
+    void GiveBackAhead();
+
     // Reads what follows the input's own "cleartomark" and keeps it in
     // TrailerTail when it holds more than white space. Beyond
     // TrailerTailLimit bytes it is dropped with a warning and reading stops.
@@ -67,17 +73,50 @@ class LineReader {
     std::string TrailerTail;
 
   private:
+    // Where the plain bytes of the last bulk fill came from, for
+    // GiveBackAhead.
+    enum class FillKind : uint8_t { None, Binary, Hex };
+
     void EnsureLineRoom(size_t needed);
-    void ReadBody(unsigned char* out, size_t n);
-    template <bool Hex>
-    size_t FastScan(unsigned char* buf, size_t stored, size_t room, int16_t& lastNumber, bool& afterDigit);
+    void EnsurePlainRoom(size_t needed);
+    size_t Compact(size_t start);
+    bool FillPlain();
     int ReadPhysicalLine();
+    void RestoreHeldByte() {
+        if (HeldAt != NoHeld) {
+            Plain[HeldAt] = HeldByte;
+            HeldAt = NoHeld;
+        }
+    }
     void SetLine(const std::string& line);
     int NextLine();
 
-    // Room for one read of plain bytes and its terminator; the buffer grows
-    // when a line carries binary bodies, which do not count toward the plain
-    // limit.
+    // The plain bytes decrypted so far and not yet delivered, at
+    // [PlainPos, PlainLen) of Plain; a physical line is delivered in place,
+    // its zero written over the byte after it (kept in HeldByte).
+    // Bytes kept free before the first plain byte and after the last, so that
+    // the scans may look at sixteen bytes at once from any byte of a line.
+    static constexpr size_t PlainFront = 16;
+    static constexpr size_t PlainSlack = 16;
+    std::unique_ptr<unsigned char[]> Plain;
+    size_t PlainSize = 0;
+    size_t PlainPos = PlainFront;
+    size_t PlainLen = PlainFront;
+    static constexpr size_t NoHeld = ~static_cast<size_t>(0);
+    size_t HeldAt = NoHeld;
+    unsigned char HeldByte = 0;
+    // The last bulk fill: its plain bytes start at FillPlainStart; its
+    // cipher bytes, FillCount of them (Binary) or the hexadecimal digits
+    // for as many (Hex), at FillInPos of the stream's buffer; the key before
+    // them.
+    FillKind LastFill = FillKind::None;
+    size_t FillPlainStart = 0;
+    size_t FillInPos = 0;
+    size_t FillCount = 0;
+    uint16_t FillKey = 0;
+
+    // Lines that are not delivered in place (joined or read-ahead lines)
+    // are copied here.
     std::vector<unsigned char> LineStorage;
     // Lines read ahead after a "mark" line that turned out not to end the
     // encrypted part; ReadLine delivers them, in order, before reading on.

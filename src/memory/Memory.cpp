@@ -30,56 +30,87 @@ char* Arena::fStrDup(const char* s) {
     return p;
 }
 
-void* Arena::fAllocNamed(size_t size, const char* name) {
-    void* p = HeapAllocate(size);
-    if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
-    if (TrackSlotsUsed >= TrackBlockSlots) {
-        // Registration blocks are released by fAllFree, so they are not kept
-        // among the plain blocks.
-        void* block = HeapAllocate(sizeof(TrackBlock));
-        if (block == nullptr) {
-            std::free(p);
-            Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", sizeof(TrackBlock));
+// Every tracked allocation the fast path of fAllocNamed does not make: the
+// first of a chunk, large blocks, tables, and all of them while the test
+// seam is set. The data block is counted first, then, for every 128th
+// tracked block, the registration block; each may be refused.
+void* Arena::AllocNamedSlow(size_t size, const char* name, bool table) {
+    if ((AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) || size > static_cast<size_t>(PTRDIFF_MAX))
+        Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+    size_t rounded = size == 0 ? Alignment : (size + (Alignment - 1)) & ~(Alignment - 1);
+    bool ownBlock = table || size > LargeBlock;
+    void* p;
+    if (ownBlock) {
+        p = std::malloc(size == 0 ? 1 : size);
+        if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+    } else {
+        if (rounded > static_cast<size_t>(ChunkEnd - ChunkNext)) {
+            // The next kept chunk, or a new one.
+            size_t next = ChunkNext == nullptr ? 0 : ChunkIndex + 1;
+            if (next >= Chunks.size()) {
+                auto* data = static_cast<unsigned char*>(std::malloc(ChunkSize));
+                if (data == nullptr)
+                    Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+                Chunks.push_back({data, ChunkSize});
+            }
+            ChunkIndex = next;
+            ChunkNext = Chunks[next].Data;
+            ChunkEnd = ChunkNext + Chunks[next].Size;
         }
-        TrackBlock* b = static_cast<TrackBlock*>(block);
-        b->Next = TrackChain;
-        TrackChain = b;
+        p = ChunkNext;
+        ChunkNext += rounded;
+    }
+    ++AllocationsMade;
+    if (TrackSlotsUsed >= TrackBlockSlots) {
+        if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) {
+            if (ownBlock) {
+                std::free(p);
+            } else {
+                ChunkNext -= rounded;
+            }
+            Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", TrackBlockBytes);
+        }
+        ++AllocationsMade;
         TrackSlotsUsed = 0;
     }
-    TrackChain->Slots[TrackSlotsUsed++] = p;
+    ++TrackSlotsUsed;
+    ++TrackedLive;
+    if (ownBlock) (table ? Tables : OwnBlocks).push_back(p);
     return p;
 }
 
-void Arena::fAllFree() { FreeTracked(Verbose != 0); }
+void* Arena::fAllocTable(size_t size, const char* name) { return AllocNamedSlow(size, name, true); }
 
-void Arena::FreeTracked(bool report) {
-    int32_t freed = 0;
-    while (TrackChain != nullptr) {
-        TrackBlock* next = TrackChain->Next;
-        for (int i = 0; i < TrackSlotsUsed; ++i) {
-            if (TrackChain->Slots[i] == nullptr) continue;   // given back by fFreeNamed
-            std::free(TrackChain->Slots[i]);
-            ++freed;
-        }
-        std::free(TrackChain);
-        TrackSlotsUsed = TrackBlockSlots;
-        TrackChain = next;
-    }
-    if (report) Diag.Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
+void Arena::ReleaseTracked() {
+    for (void* p : Tables) std::free(p);
+    Tables.clear();
+    for (void* p : OwnBlocks) std::free(p);
+    OwnBlocks.clear();
+    // The chunks stay for the next font.
+    ChunkIndex = 0;
+    ChunkNext = Chunks.empty() ? nullptr : Chunks[0].Data;
+    ChunkEnd = Chunks.empty() ? nullptr : ChunkNext + Chunks[0].Size;
+    TrackSlotsUsed = TrackBlockSlots;
+    TrackedLive = 0;
 }
 
-// Gives back a tracked block before fAllFree (the table of a Subrs array
-// that a later one replaced); its slot stays empty. The newest slots are
-// looked at first.
+void Arena::fAllFree() {
+    auto freed = static_cast<int32_t>(TrackedLive);
+    ReleaseTracked();
+    if (Verbose) Diag.Message("fAllFree(): Freeing %d memory blocks\n", static_cast<int>(freed));
+}
+
+// Gives back a table before fAllFree (the table of a Subrs array that a
+// later one replaced, a CharStrings table that grew); the newest blocks are
+// looked at first. Other tracked blocks stay to fAllFree.
 void Arena::fFreeNamed(void* p) {
-    int used = TrackSlotsUsed;
-    for (TrackBlock* b = TrackChain; b != nullptr; b = b->Next, used = TrackBlockSlots) {
-        for (int i = used; i-- > 0;) {
-            if (b->Slots[i] == p) {
-                std::free(p);
-                b->Slots[i] = nullptr;
-                return;
-            }
+    for (size_t i = Tables.size(); i-- > 0;) {
+        if (Tables[i] == p) {
+            std::free(p);
+            Tables[i] = Tables.back();
+            Tables.pop_back();
+            --TrackedLive;
+            return;
         }
     }
 }
@@ -98,7 +129,13 @@ void Arena::fFreePlain(void* p) {
 }
 
 void Arena::ResetMemory() {
-    FreeTracked(false);
+    ReleaseTracked();
+    for (const Chunk& c : Chunks) std::free(c.Data);
+    Chunks.clear();
+    Chunks.shrink_to_fit();
+    Tables.shrink_to_fit();
+    OwnBlocks.shrink_to_fit();
+    ChunkNext = ChunkEnd = nullptr;
     for (void* p : PlainBlocks) std::free(p);
     PlainBlocks.clear();
     PlainBlocks.shrink_to_fit();
@@ -106,12 +143,8 @@ void Arena::ResetMemory() {
 }
 
 Arena::~Arena() {
-    while (TrackChain != nullptr) {
-        TrackBlock* next = TrackChain->Next;
-        for (int i = 0; i < TrackSlotsUsed; ++i) std::free(TrackChain->Slots[i]);
-        std::free(TrackChain);
-        TrackSlotsUsed = TrackBlockSlots;
-        TrackChain = next;
-    }
+    for (void* p : Tables) std::free(p);
+    for (void* p : OwnBlocks) std::free(p);
+    for (const Chunk& c : Chunks) std::free(c.Data);
     for (void* p : PlainBlocks) std::free(p);
 }

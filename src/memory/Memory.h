@@ -1,7 +1,7 @@
-// Heap allocations that never return null: on failure the run ends with a
+// Allocations that never return null: on failure the run ends with a
 // message. Plain allocations (fAlloc, fStrDup) live to the end of the run;
-// tracked ones (fAllocNamed) belong to one subset font and are released
-// together by fAllFree.
+// tracked ones (fAllocNamed, fAllocTable) belong to one subset font and are
+// released together by fAllFree.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +10,18 @@
 
 class Diagnostics;
 
+// Tracked allocations are counted as if each 128 of them took a
+// registration block of this size from the heap: the count of allocations
+// (and so the test seam below) and the message of a refused registration
+// keep that figure.
 constexpr int TrackBlockSlots = 128;
+constexpr size_t TrackBlockBytes = sizeof(void*) * (TrackBlockSlots + 1);
 
-struct TrackBlock {
-    TrackBlock* Next;   // the next older block
-    void* Slots[TrackBlockSlots];
-};
-
-// The allocations of a run: the plain blocks and the chain of tracked ones.
-// A failed allocation ends the run through diag; fAllFree reports the
-// blocks it frees while verbose is nonzero.
+// The allocations of a run. Tracked blocks of a font come from chunks that
+// are kept from font to font and handed out again after fAllFree; the
+// tables that may be given back early (fAllocTable) and large blocks have
+// heap blocks of their own. A failed allocation ends the run through diag;
+// fAllFree reports the blocks it frees while verbose is nonzero.
 class Arena {
   public:
     Arena(Diagnostics& diag, const int16_t& verbose) : Diag(diag), Verbose(verbose) {}
@@ -29,31 +31,82 @@ class Arena {
 
     void* fAlloc(size_t size);
     char* fStrDup(const char* s);
-    void* fAllocNamed(size_t size, const char* name);
+    // A tracked block for the current font, aligned for any pointer or
+    // integer.
+    void* fAllocNamed(size_t size, const char* name) {
+        size_t rounded = (size + (Alignment - 1)) & ~(Alignment - 1);
+        if (size - 1 < LargeBlock && rounded <= static_cast<size_t>(ChunkEnd - ChunkNext) && CountTracked()) {
+            void* p = ChunkNext;
+            ChunkNext += rounded;
+            return p;
+        }
+        return AllocNamedSlow(size, name);
+    }
+    // A tracked block that fFreeNamed can give back before fAllFree (the
+    // table of a Subrs array or of the CharStrings).
+    void* fAllocTable(size_t size, const char* name);
     void fAllFree();
     // Gives a plain block back early (one that nothing will use again).
     void fFreePlain(void* p);
-    // The same for a tracked block.
+    // The same for a block from fAllocTable.
     void fFreeNamed(void* p);
-    // Releases every allocation, plain ones included, and puts the arena
-    // back to its start state.
+    // Releases every allocation, plain ones included, and the kept chunks,
+    // and puts the arena back to its start state.
     void ResetMemory();
 
-    TrackBlock* TrackChain = nullptr;           // newest block, or null
-    int16_t TrackSlotsUsed = TrackBlockSlots;   // filled slots of the newest block
     // Test seam: when nonzero, the allocation that would make more than this
     // many allocations in all fails as if the heap were exhausted. 0
     // disables it.
     long AllocationsAllowed = 0;
 
   private:
+    static constexpr size_t Alignment = 8;
+    static constexpr size_t ChunkSize = 16 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer every tracked block is a heap block of its
+    // own, so that it sees the bounds of each.
+    static constexpr size_t LargeBlock = 0;
+#else
+    static constexpr size_t LargeBlock = 4 * 1024;   // from here on, a heap block of its own
+#endif
+
+    struct Chunk {
+        unsigned char* Data;
+        size_t Size;
+    };
+
     void* HeapAllocate(size_t size);
-    void FreeTracked(bool report);
+    // Counts one tracked allocation (and its share of a registration block);
+    // false, counting nothing, where the seam refuses the data block.
+    bool CountTracked() {
+        if (AllocationsAllowed != 0) return false;   // the slow path checks each step
+        ++AllocationsMade;
+        if (TrackSlotsUsed >= TrackBlockSlots) {
+            ++AllocationsMade;
+            TrackSlotsUsed = 0;
+        }
+        ++TrackSlotsUsed;
+        ++TrackedLive;
+        return true;
+    }
+    void* AllocNamedSlow(size_t size, const char* name, bool table = false);
+    void ReleaseTracked();
 
     Diagnostics& Diag;
     const int16_t& Verbose;
 
     long AllocationsMade = 0;
+    int TrackSlotsUsed = TrackBlockSlots;   // filled slots of the newest registration block
+    long TrackedLive = 0;                   // tracked blocks not given back
+    // The chunk handed out from, its next free byte and end.
+    size_t ChunkIndex = 0;
+    unsigned char* ChunkNext = nullptr;
+    unsigned char* ChunkEnd = nullptr;
+    std::vector<Chunk> Chunks;
+    // Tracked blocks with heap blocks of their own: tables (which fFreeNamed
+    // may give back) and large blocks.
+    std::vector<void*> Tables;
+    std::vector<void*> OwnBlocks;
     // Plain allocations live to the end of the run; they are remembered only
     // so that a process running several runs can give them back between
     // runs.

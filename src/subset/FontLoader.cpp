@@ -36,6 +36,28 @@ const unsigned char* SkipDigits(const unsigned char* p) {
 
 const char* Text(const unsigned char* p) { return reinterpret_cast<const char*>(p); }
 
+// True when p begins with word. Compares byte by byte and stops at the first
+// difference, so it never reads past the zero that ends the line.
+template <size_t N>
+inline bool Begins(const unsigned char* p, const char (&word)[N]) {
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (p[i] != static_cast<unsigned char>(word[i])) return false;
+    return true;
+}
+
+inline bool IsDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The number at p as ReadDecimal16 reads it, with p moved past its digits
+// (a sign stays where it is, as SkipDigits leaves it).
+inline int16_t TakeNumber(const unsigned char*& p) {
+    if (!IsDigitByte(*p)) return ReadDecimal16(Text(p));
+    uint32_t value = 0;
+    do {
+        value = (value * 10 + static_cast<uint32_t>(*p++ - '0')) & 0xFFFFu;
+    } while (IsDigitByte(*p));
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
 [[noreturn]] void BadEntry(Diagnostics& diag, const unsigned char* p) { diag.Fatal("Bad CharString: %s", Text(p)); }
 
 }   // namespace
@@ -43,12 +65,12 @@ const char* Text(const unsigned char* p) { return reinterpret_cast<const char*>(
 // The length, the marker token and the body of an entry; p is at the length.
 // Returns the body's start and leaves p after the body.
 const unsigned char* Font::ReadBody(const unsigned char*& p, const unsigned char* end, int16_t& length) {
-    length = ReadDecimal16(Text(p));
-    p = SkipWhite(SkipDigits(p));
-    if (std::strncmp(Text(p), "RD ", 3) == 0) {
-        std::strcpy(RDToken, "RD");
-    } else if (std::strncmp(Text(p), "-| ", 3) == 0) {
-        std::strcpy(RDToken, "-|");
+    length = TakeNumber(p);
+    p = SkipWhite(p);
+    if (Begins(p, "RD ")) {
+        std::memcpy(RDToken, "RD", 3);
+    } else if (Begins(p, "-| ")) {
+        std::memcpy(RDToken, "-|", 3);
     } else {
         BadEntry(R.Diag, p);
     }
@@ -65,7 +87,7 @@ namespace {
 // entry form ("dup N L RD ") is one.
 bool IsSubrsEntry(const unsigned char* line, bool strict) {
     const unsigned char* p = SkipWhite(line);
-    if (std::strncmp(Text(p), "dup ", 4) != 0) return false;
+    if (!Begins(p, "dup ")) return false;
     p = SkipWhite(p + 4);
     if (!strict) return (*p >= '0' && *p <= '9') || (p[0] == '-' && p[1] >= '0' && p[1] <= '9');
     if (*p < '0' || *p > '9') return false;
@@ -74,7 +96,7 @@ bool IsSubrsEntry(const unsigned char* line, bool strict) {
     p = SkipWhite(p);
     if (*p < '0' || *p > '9') return false;
     p = SkipWhite(SkipDigits(p));
-    return std::strncmp(Text(p), "RD ", 3) == 0 || std::strncmp(Text(p), "-| ", 3) == 0;
+    return Begins(p, "RD ") || Begins(p, "-| ");
 }
 
 // A CharStrings line "/name L RD ": past the declared count, only such a
@@ -82,8 +104,16 @@ bool IsSubrsEntry(const unsigned char* line, bool strict) {
 // A glyph name runs to the first PostScript white-space byte: bytes from
 // 0x80 up belong to the name (Latin-1 names such as /Aacute written as
 // /A\xe1 occur in fonts of old foundry tools).
+struct NameEndTable {
+    bool End[256];
+    constexpr NameEndTable() : End() {
+        for (int c : {0, 0x20, 0x09, 0x0A, 0x0D, 0x0C}) End[c] = true;   // zero, blank, tab, LF, CR, FF
+    }
+};
+inline constexpr NameEndTable NameEnds{};
+
 const unsigned char* SkipGlyphName(const unsigned char* p) {
-    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\f') ++p;
+    while (!NameEnds.End[*p]) ++p;
     return p;
 }
 
@@ -94,7 +124,7 @@ bool IsCharStringsEntry(const unsigned char* line) {
     p = SkipWhite(p);
     if (*p < '0' || *p > '9') return false;
     p = SkipWhite(SkipDigits(p));
-    return std::strncmp(Text(p), "RD ", 3) == 0 || std::strncmp(Text(p), "-| ", 3) == 0;
+    return Begins(p, "RD ") || Begins(p, "-| ");
 }
 
 }   // namespace
@@ -113,9 +143,9 @@ bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
     }
     const unsigned char* end = line + n;
     const unsigned char* p = SkipWhite(SkipWhite(line) + 4);
-    int16_t index = ReadDecimal16(Text(p));
+    int16_t index = TakeNumber(p);
     if (index < 0 || index >= SubrCount) R.Diag.Fatal("Invalid subr number %d\n", index);
-    p = SkipWhite(SkipDigits(p));
+    p = SkipWhite(p);
     int16_t length;
     const unsigned char* body = ReadBody(p, end, length);
     SubrEntry& entry = SubrTable[index];
@@ -124,14 +154,14 @@ bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
     entry.Data[length] = 0;
     entry.Length = length;
     p = SkipWhite(p);
-    if (std::strncmp(Text(p), "NP", 2) == 0) {
-        std::strcpy(NPToken, "NP");
+    if (Begins(p, "NP")) {
+        std::memcpy(NPToken, "NP", 3);
     } else if (*p == '|') {
-        std::strcpy(NPToken, "|");
-    } else if (std::strncmp(Text(p), "noaccess put", 12) == 0) {
-        std::strcpy(NPToken, "noaccess put");
-    } else if (std::strncmp(Text(p), "readonly put", 12) == 0) {
-        std::strcpy(NPToken, "readonly put");
+        std::memcpy(NPToken, "|", 2);
+    } else if (Begins(p, "noaccess put")) {
+        std::memcpy(NPToken, "noaccess put", 13);
+    } else if (Begins(p, "readonly put")) {
+        std::memcpy(NPToken, "readonly put", 13);
     } else {
         BadEntry(R.Diag, p);
     }
@@ -146,12 +176,14 @@ void Font::GrowCharStringTable() {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
-    auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocNamed(bytes, "CharString array"));
-    std::memset(table, 0, bytes);
+    auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocTable(bytes, "CharString array"));
+    size_t kept = 0;
     if (CharStringTable != nullptr) {
-        std::memcpy(table, CharStringTable, sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount));
+        kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
+        std::memcpy(table, CharStringTable, kept);
         R.RunArena.fFreeNamed(CharStringTable);
     }
+    std::memset(reinterpret_cast<unsigned char*>(table) + kept, 0, bytes - kept);
     CharStringTable = table;
     CharStringCapacity = capacity;
 }
@@ -195,14 +227,14 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
     entry.Length = length;
     entry.Used = 0;
     p = SkipWhite(p);
-    if (std::strncmp(Text(p), "ND", 2) == 0) {
-        std::strcpy(NDToken, "ND");
-    } else if (std::strncmp(Text(p), "|-", 2) == 0) {
-        std::strcpy(NDToken, "|-");
-    } else if (std::strncmp(Text(p), "noaccess def", 12) == 0) {
-        std::strcpy(NDToken, "noaccess def");
-    } else if (std::strncmp(Text(p), "readonly def", 12) == 0) {
-        std::strcpy(NDToken, "readonly def");
+    if (Begins(p, "ND")) {
+        std::memcpy(NDToken, "ND", 3);
+    } else if (Begins(p, "|-")) {
+        std::memcpy(NDToken, "|-", 3);
+    } else if (Begins(p, "noaccess def")) {
+        std::memcpy(NDToken, "noaccess def", 13);
+    } else if (Begins(p, "readonly def")) {
+        std::memcpy(NDToken, "readonly def", 13);
     } else {
         BadEntry(R.Diag, p);
     }
@@ -261,7 +293,7 @@ void Font::StartSubrsArray(const char* text, int offset) {
         SubrTable = dropped;
     } else {
         if (dropped != nullptr) R.RunArena.fFreeNamed(dropped);
-        SubrTable = static_cast<SubrEntry*>(R.RunArena.fAllocNamed(sizeof(SubrEntry) * size, "Subr array"));
+        SubrTable = static_cast<SubrEntry*>(R.RunArena.fAllocTable(sizeof(SubrEntry) * size, "Subr array"));
     }
     std::memset(SubrTable, 0, sizeof(SubrEntry) * size);
 }

@@ -194,17 +194,26 @@ std::vector<bool> ListedGlyphs(const Font& F, const char* list) {
 void ReportMissingGlyphs(const Font& F, const char* list, const std::vector<bool>& chosen) {
     // A font without CharStrings is refused as a whole when it is written.
     if (!F.CharStringsHeaderSeen) return;
+    // Only the listed names are looked up: the font's names are not all
+    // put into a set of their own.
+    std::unordered_set<std::string_view> listed;
+    ForEachListedName(list, [&](std::string_view name) {
+        if (!name.empty()) listed.insert(name);
+    });
     std::unordered_set<std::string_view> present;
-    for (int i = 0; i < F.GlyphCount; ++i) {
+    auto note = [&](std::string_view name) {
+        if (listed.count(name) != 0) present.insert(name);
+    };
+    for (int i = 0; i < F.GlyphCount && present.size() < listed.size(); ++i) {
         const char* name = F.CharStringTable[i].Name;
         if (name[0] != '/') continue;
         const char* bare = name + 1;
         if (std::strchr(bare, '/') == nullptr) {
-            present.emplace(bare);
+            note(bare);
         } else if (chosen[static_cast<size_t>(i)]) {
             for (const char* p = bare;;) {
                 const char* slash = std::strchr(p, '/');
-                present.emplace(p, slash == nullptr ? std::strlen(p) : static_cast<size_t>(slash - p));
+                note(std::string_view(p, slash == nullptr ? std::strlen(p) : static_cast<size_t>(slash - p)));
                 if (slash == nullptr) break;
                 p = slash + 1;
             }

@@ -1,5 +1,6 @@
-// The allocators: the chain of 128-slot registration blocks, the sweep of
-// fAllFree and its release order, and the two out-of-memory messages.
+// The allocators: tracked blocks that keep their bytes, the count of
+// fAllFree, the registration block counted for every 128 tracked blocks,
+// tables given back early, and the two out-of-memory messages.
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,6 @@
 #include "io/Diagnostics.h"
 #include "memory/Memory.h"
 
-// On glibc without a sanitizer, free is wrapped so that a test can see the
-// order in which fAllFree hands pointers back to the heap.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define GLYPHCUT_FREE_HOOK 1
-namespace {
-constexpr size_t FreedRoom = 4096;
-void* Freed[FreedRoom];
-size_t FreedCount = 0;
-bool RecordFrees = false;
-}   // namespace
-extern "C" void __libc_free(void*);
-extern "C" void free(void* p) noexcept {
-    if (RecordFrees && FreedCount < FreedRoom) Freed[FreedCount++] = p;
-    __libc_free(p);
-}
-#endif
-
 namespace {
 
 // The arena under test, with the messages and the -v flag of a run, and the
@@ -41,6 +25,8 @@ Arena RunArena(TestDiagnostics, Verbose);
 void* fAlloc(size_t size) { return RunArena.fAlloc(size); }
 char* fStrDup(const char* s) { return RunArena.fStrDup(s); }
 void* fAllocNamed(size_t size, const char* name) { return RunArena.fAllocNamed(size, name); }
+void* fAllocTable(size_t size, const char* name) { return RunArena.fAllocTable(size, name); }
+void fFreeNamed(void* p) { RunArena.fFreeNamed(p); }
 void fAllFree() { RunArena.fAllFree(); }
 void ResetMemory() { RunArena.ResetMemory(); }
 
@@ -91,42 +77,40 @@ class Memory : public testing::Test {
     }
 };
 
-TEST_F(Memory, StartsWithoutChain) {
-    EXPECT_EQ(RunArena.TrackChain, nullptr);
-    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
-}
-
-TEST_F(Memory, BlocksChainNewestFirst) {
-    std::vector<void*> p = Track(128);
-    ASSERT_NE(RunArena.TrackChain, nullptr);
-    TrackBlock* first = RunArena.TrackChain;
-    EXPECT_EQ(first->Next, nullptr);
-    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
-    for (int i = 0; i < 128; ++i) EXPECT_EQ(first->Slots[i], p[i]) << "slot " << i;
-
-    // The 129th tracked allocation needs a second block in front of the first.
-    void* last = fAllocNamed(10, "one more");
-    ASSERT_NE(RunArena.TrackChain, first);
-    EXPECT_EQ(RunArena.TrackChain->Next, first);
-    EXPECT_EQ(RunArena.TrackChain->Slots[0], last);
-    EXPECT_EQ(RunArena.TrackSlotsUsed, 1);
-    EXPECT_EQ(first->Next, nullptr);
+TEST_F(Memory, TrackedBlocksKeepTheirBytes) {
+    // Sizes around the alignment, large blocks and blocks past a chunk, for
+    // two fonts in a row (the second one reuses what the first had).
+    for (int font = 0; font < 2; ++font) {
+        std::vector<std::pair<unsigned char*, size_t>> blocks;
+        for (int i = 0; i < 3000; ++i) {
+            size_t size = i % 500 == 7 ? 20000 + static_cast<size_t>(i) : 1 + static_cast<size_t>(i % 41);
+            auto* p = static_cast<unsigned char*>(fAllocNamed(size, "test data"));
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(void*), 0u);
+            std::memset(p, i & 0xFF, size);
+            blocks.emplace_back(p, size);
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const auto& [p, size] = blocks[i];
+            for (size_t k = 0; k < size; ++k) ASSERT_EQ(p[k], static_cast<unsigned char>(i & 0xFF)) << i;
+        }
+        fAllFree();
+    }
 }
 
 TEST_F(Memory, FreeAllCountsAndResets) {
     Verbose = 1;
     for (int n : {0, 1, 127, 128, 129, 256, 300}) {
         SCOPED_TRACE("tracked allocations: " + std::to_string(n));
+        ResetMemory();
         Track(n);
         EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing " + std::to_string(n) + " memory blocks\n");
-        EXPECT_EQ(RunArena.TrackChain, nullptr);
-        EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
-        // The next tracked allocation starts a fresh block.
-        void* p = fAllocNamed(4, "after the sweep");
-        ASSERT_NE(RunArena.TrackChain, nullptr);
-        EXPECT_EQ(RunArena.TrackChain->Next, nullptr);
-        EXPECT_EQ(RunArena.TrackChain->Slots[0], p);
-        EXPECT_EQ(RunArena.TrackSlotsUsed, 1);
+        // The next tracked allocation counts a fresh registration block.
+        RunArena.AllocationsAllowed = n + (n + 127) / 128 + 1;
+        EXPECT_EQ(FatalText([] { fAllocNamed(4, "after the sweep"); }),
+                  "? Glyphcut: Not enought memory(needed " + std::to_string(TrackBlockBytes) + " bytes)\n");
+        RunArena.AllocationsAllowed = 0;
+        fAllocNamed(4, "after the sweep");
         EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing 1 memory blocks\n");
     }
 }
@@ -134,34 +118,20 @@ TEST_F(Memory, FreeAllCountsAndResets) {
 TEST_F(Memory, FreeAllQuietWithoutVerbose) {
     Track(3);
     EXPECT_EQ(FreeAllText(), "");
-    EXPECT_EQ(RunArena.TrackChain, nullptr);
-    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
 }
 
-TEST_F(Memory, FreeAllReleaseOrder) {
-#ifndef GLYPHCUT_FREE_HOOK
-    GTEST_SKIP() << "free cannot be observed in this build (sanitizer or not glibc)";
-#else
-    std::vector<void*> p = Track(129);
-    TrackBlock* newer = RunArena.TrackChain;
-    TrackBlock* older = newer->Next;
-    // The newest block up to its fill level, then the block itself, then the
-    // older block in full, slot order, then that block.
-    std::vector<void*> expected = {p[128], newer};
-    expected.insert(expected.end(), p.begin(), p.begin() + 128);
-    expected.push_back(older);
-
-    FreedCount = 0;
-    RecordFrees = true;
-    fAllFree();
-    RecordFrees = false;
-
-    std::vector<void*> released;
-    for (size_t i = 0; i < FreedCount; ++i)
-        if (std::find(expected.begin(), expected.end(), Freed[i]) != expected.end()) released.push_back(Freed[i]);
-    ASSERT_EQ(released.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(released[i], expected[i]) << "release number " << i;
-#endif
+TEST_F(Memory, TablesGoBackBeforeTheSweep) {
+    Verbose = 1;
+    Track(5);
+    void* a = fAllocTable(6000, "Subr array");
+    void* b = fAllocTable(10, "CharString array");
+    std::memset(a, 1, 6000);
+    std::memset(b, 2, 10);
+    fFreeNamed(a);
+    fFreeNamed(a);   // given back once only
+    void* small = fAllocNamed(8, "glyph name");
+    fFreeNamed(small);   // not a table: stays to the sweep
+    EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing 7 memory blocks\n");
 }
 
 TEST_F(Memory, StrDupCopiesAndIsNotTracked) {
@@ -171,8 +141,8 @@ TEST_F(Memory, StrDupCopiesAndIsNotTracked) {
         EXPECT_NE(copy, s);
         EXPECT_STREQ(copy, s);
     }
-    EXPECT_EQ(RunArena.TrackChain, nullptr);
-    EXPECT_EQ(RunArena.TrackSlotsUsed, 128);
+    Verbose = 1;
+    EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing 0 memory blocks\n");
 }
 
 TEST_F(Memory, StrDupAsksForLengthPlusOne) {
@@ -195,7 +165,7 @@ TEST_F(Memory, OutOfMemoryMessages) {
         std::function<void()> Request;
         std::string Message;
     };
-    const std::string blockSize = std::to_string(sizeof(TrackBlock));
+    const std::string blockSize = std::to_string(TrackBlockBytes);
     const Case cases[] = {
         {"fAlloc", 0, 0, [] { fAlloc(1000); }, "? Glyphcut: Not enought memory(needed 1000 bytes)\n"},
         {"fAlloc, size past 31 bits", 0, 0, [] { fAlloc(3000000000u); },
@@ -216,17 +186,14 @@ TEST_F(Memory, OutOfMemoryMessages) {
         ResetMemory();
         fAlloc(1);   // one plain allocation first
         Track(c.TrackedBefore);
-        TrackBlock* chain = RunArena.TrackChain;
-        int16_t used = RunArena.TrackSlotsUsed;
         long made = 1 + c.TrackedBefore + (c.TrackedBefore + 127) / 128;   // data and blocks so far
         RunArena.AllocationsAllowed = made + c.Granted;
         EXPECT_EQ(FatalText(c.Request), c.Message);
-        if (c.Message.find(" for ") != std::string::npos) {
-            // A refused tracked request leaves the chain as it was.
-            EXPECT_EQ(RunArena.TrackChain, chain);
-            EXPECT_EQ(RunArena.TrackSlotsUsed, used);
-        }
         RunArena.AllocationsAllowed = 0;
+        // A refused tracked request is not counted among the blocks.
+        Verbose = 1;
+        EXPECT_EQ(FreeAllText(), "fAllFree(): Freeing " + std::to_string(c.TrackedBefore) + " memory blocks\n");
+        Verbose = 0;
     }
 }
 
