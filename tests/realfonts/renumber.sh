@@ -185,6 +185,16 @@ else
   echo "NOTE: the fonts of other writers are missing ($FOREIGN_DIR): only the installed packages are judged"
 fi
 [ ${#jobs[@]} -gt 0 ] || skip "GLYPHCUT_REALFONTS_ONLY matches no font"
+# GLYPHCUT_RENUMBER_EVERY=N judges every Nth font only: the sanitizer build
+# runs this suite for memory faults on real fonts, which a spread of them
+# finds as well as all, while the plain build judges every font.
+every=${GLYPHCUT_RENUMBER_EVERY:-1}
+if [ "$every" -gt 1 ]; then
+  picked=()
+  for ((i = 0; i < ${#jobs[@]}; i += every)); do picked+=("${jobs[i]}"); done
+  echo "NOTE: one font in ${every} only (GLYPHCUT_RENUMBER_EVERY): ${#picked[@]} of ${#jobs[@]}"
+  jobs=("${picked[@]}")
+fi
 export RENUMBER_FOREIGN_DIR=$FOREIGN_DIR
 run_jobs "${BASH_SOURCE[0]}" "${jobs[@]}"
 summarise_jobs renumber "${#jobs[@]}"
