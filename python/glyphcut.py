@@ -15,11 +15,25 @@ ctypes.util.find_library("glyphcut"), then in the usual install folders.
 
 import ctypes
 import ctypes.util
+import json
 import os
 
 __all__ = ["GlyphcutError", "subset", "version", "FORMS"]
 
-FORMS = {"pfa": 0, "pfb": 1, "clear": 2}
+FORMS = {"pfa": 0, "pfb": 1, "clear": 2, "pdf": 3}
+
+# Flags of glyphcut_options.
+_RENUMBER_SUBRS = 2
+_PDF_NO_TRAILER = 4
+_SUBSET_TAG = 8
+_DROP_UNIQUEID = 16
+_LIST_GLYPHS = 32
+
+
+class _Options(ctypes.Structure):
+    _fields_ = [("struct_size", ctypes.c_size_t), ("form", ctypes.c_int), ("flags", ctypes.c_int),
+                ("glyph_list", ctypes.c_char_p), ("name", ctypes.c_char_p), ("subset_tag", ctypes.c_char_p),
+                ("text", ctypes.c_char_p), ("unicodes", ctypes.c_char_p), ("codes", ctypes.c_char_p)]
 
 _PLACES = [
     "/usr/local/lib/libglyphcut.so.1",
@@ -69,6 +83,13 @@ def _load():
             ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
             ctypes.POINTER(ctypes.c_void_p)]
         lib.glyphcut_subset_ex.restype = ctypes.c_int
+        lib.glyphcut_options_init.argtypes = [ctypes.POINTER(_Options)]
+        lib.glyphcut_options_init.restype = None
+        lib.glyphcut_subset_opt.argtypes = [
+            ctypes.c_void_p, ctypes.c_size_t, ctypes.POINTER(_Options),
+            ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
+            ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_void_p)]
+        lib.glyphcut_subset_opt.restype = ctypes.c_int
         lib.glyphcut_free.argtypes = [ctypes.c_void_p]
         lib.glyphcut_free.restype = None
         lib.glyphcut_version.argtypes = []
@@ -93,16 +114,35 @@ def version():
     return _library().glyphcut_version().decode("ascii")
 
 
-# Flags of glyphcut_subset_ex.
-_RENUMBER_SUBRS = 2
+def _list_text(value, what):
+    """A --unicodes or --codes value from a string or a list of items."""
+    if value is None or isinstance(value, str):
+        return None if value is None else value.encode("ascii")
+    items = []
+    for v in value:
+        if what == "unicodes" and isinstance(v, int):
+            items.append(f"U+{v:04X}")
+        else:
+            items.append(str(v))
+    return ",".join(items).encode("ascii")
 
 
-def subset(font, glyphs, form="pfa", renumber_subrs=False):
+def subset(font, glyphs, form="pfa", renumber_subrs=False, *, pdf_trailer=True, subset_tag=False, drop_uniqueid=False,
+           text=None, unicodes=None, codes=None, list_glyphs=False, report=False, name=None):
     """The font (bytes) cut down to the glyphs (names without the slash), or
-    re-encoded whole where glyphs is None, in the form "pfa", "pfb" or
-    "clear". renumber_subrs=True does what --renumber-subrs does: the kept
-    Subrs numbered without gaps, and the Encoding entries of glyphs not kept
-    left out."""
+    re-encoded whole where glyphs is None (and no text, unicodes or codes
+    is given), in the form "pfa", "pfb", "clear" or "pdf" (--pdf).
+    renumber_subrs=True does what --renumber-subrs does: the kept Subrs
+    numbered without gaps, and the Encoding entries of glyphs not kept left
+    out.
+
+    The keyword arguments are the long options of the same names:
+    pdf_trailer=False is --pdf-trailer=none; subset_tag is True
+    (--subset-tag) or a tag of six letters A-Z (--subset-tag=TAG);
+    drop_uniqueid, list_glyphs; text (a str), unicodes ("U+0041,U+00C0-U+00FF"
+    or a list of code points) and codes ("65,193" or a list of ints) choose
+    glyphs beside glyphs. With report=True the result is (bytes, report),
+    the report being the parsed --report document (a list with one dict)."""
     if form not in FORMS:
         raise ValueError(f"form must be one of {', '.join(FORMS)}, not {form!r}")
     font = bytes(font)
@@ -118,22 +158,46 @@ def subset(font, glyphs, form="pfa", renumber_subrs=False):
             names.append(n)
         glyph_list = b"/" + b"".join(n + b"/" for n in names)
     lib = _library()
+    options = _Options()
+    lib.glyphcut_options_init(ctypes.byref(options))
+    options.form = FORMS[form]
+    options.glyph_list = glyph_list
+    if name is not None:
+        options.name = name.encode("utf-8") if isinstance(name, str) else bytes(name)
+    flags = _RENUMBER_SUBRS if renumber_subrs else 0
+    if not pdf_trailer:
+        flags |= _PDF_NO_TRAILER
+    if subset_tag:
+        flags |= _SUBSET_TAG
+        if isinstance(subset_tag, str):
+            options.subset_tag = subset_tag.encode("ascii")
+    if drop_uniqueid:
+        flags |= _DROP_UNIQUEID
+    if list_glyphs:
+        flags |= _LIST_GLYPHS
+    options.flags = flags
+    if text is not None:
+        options.text = text.encode("utf-8")
+    options.unicodes = _list_text(unicodes, "unicodes")
+    options.codes = _list_text(codes, "codes")
     out = ctypes.c_void_p()
     out_len = ctypes.c_size_t()
     messages = ctypes.c_void_p()
+    report_text = ctypes.c_void_p()
     buf = ctypes.create_string_buffer(font, len(font)) if font else None
-    if renumber_subrs:
-        rc = lib.glyphcut_subset_ex(buf, len(font), glyph_list, FORMS[form], None, _RENUMBER_SUBRS,
-                                    ctypes.byref(out), ctypes.byref(out_len), ctypes.byref(messages))
-    else:
-        rc = lib.glyphcut_subset(buf, len(font), glyph_list, FORMS[form],
-                                 ctypes.byref(out), ctypes.byref(out_len), ctypes.byref(messages))
+    rc = lib.glyphcut_subset_opt(buf, len(font), ctypes.byref(options), ctypes.byref(out),
+                                 ctypes.byref(out_len), ctypes.byref(messages),
+                                 ctypes.byref(report_text) if report else None)
     try:
         data = ctypes.string_at(out.value, out_len.value) if out.value else b""
-        text = ctypes.string_at(messages.value).decode("latin-1") if messages.value else ""
+        text_out = ctypes.string_at(messages.value).decode("latin-1") if messages.value else ""
+        document = ctypes.string_at(report_text.value).decode("utf-8") if report_text.value else None
     finally:
         lib.glyphcut_free(out)
         lib.glyphcut_free(messages)
+        lib.glyphcut_free(report_text)
     if rc != 0:
-        raise GlyphcutError(text, data)
+        raise GlyphcutError(text_out, data)
+    if report:
+        return data, (json.loads(document) if document else [])
     return data

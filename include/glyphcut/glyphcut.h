@@ -46,6 +46,7 @@ extern "C" {
 #define GLYPHCUT_PFA 0   /* eexec section as hexadecimal text (-o) */
 #define GLYPHCUT_PFB 1   /* PFB segments (-b) */
 #define GLYPHCUT_CLEAR 2 /* everything in clear text (-x0 -o) */
+#define GLYPHCUT_PDF 3   /* the PDF FontFile program (--pdf): glyphcut_subset_opt only */
 
 /* Flags of glyphcut_subset_ex. */
 #define GLYPHCUT_VERBOSE 1        /* the messages of -v, as the command line prints them */
@@ -80,6 +81,43 @@ GLYPHCUT_API int glyphcut_subset(const void* font, size_t font_len, const char* 
  * command line prints after its "Totaly" line. */
 GLYPHCUT_API int glyphcut_subset_ex(const void* font, size_t font_len, const char* glyph_list, int form,
                                     const char* name, int flags, void** out, size_t* out_len, char** messages);
+
+/* Flags of glyphcut_options, beside GLYPHCUT_VERBOSE and GLYPHCUT_RENUMBER_SUBRS. */
+#define GLYPHCUT_PDF_NO_TRAILER 4 /* --pdf-trailer=none: no zeros and cleartomark, Length3 0 */
+#define GLYPHCUT_SUBSET_TAG 8     /* --subset-tag: FontName becomes TAG+FontName */
+#define GLYPHCUT_DROP_UNIQUEID 16 /* --drop-uniqueid: /UniqueID and /XUID taken out */
+#define GLYPHCUT_LIST_GLYPHS 32   /* --list-glyphs: the glyph listing instead of a font */
+
+/* Everything glyphcut_subset_opt takes beside the font; glyphcut_options_init
+ * fills it with the defaults (the PFA form, no flags, every pointer NULL). */
+typedef struct glyphcut_options {
+    size_t struct_size;     /* sizeof(glyphcut_options), set by glyphcut_options_init */
+    int form;               /* GLYPHCUT_PFA, GLYPHCUT_PFB, GLYPHCUT_CLEAR or GLYPHCUT_PDF */
+    int flags;              /* GLYPHCUT_VERBOSE, GLYPHCUT_RENUMBER_SUBRS and the flags above, or 0 */
+    const char* glyph_list; /* the text of -n ("/A/a/"); NULL: none */
+    const char* name;       /* the font's file name in messages; NULL: GLYPHCUT_DEFAULT_NAME */
+    const char* subset_tag; /* --subset-tag=TAG: six letters A-Z; NULL: derived (with GLYPHCUT_SUBSET_TAG) */
+    const char* text;       /* --text: UTF-8; NULL: none */
+    const char* unicodes;   /* --unicodes: "U+0041,U+00C0-U+00FF"; NULL: none */
+    const char* codes;      /* --codes: "65,193"; NULL: none */
+} glyphcut_options;
+
+GLYPHCUT_API void glyphcut_options_init(glyphcut_options* options);
+
+/* The call of the command line with the options of glyphcut_options:
+ *   form GLYPHCUT_PDF                   --pdf -o OUT
+ *   GLYPHCUT_SUBSET_TAG, subset_tag     --subset-tag[=TAG]
+ *   text, unicodes, codes               --text=, --unicodes=, --codes=
+ * A subset is made when glyph_list, text, unicodes or codes is given;
+ * without them the whole font is written in the form. *report, when report
+ * is not NULL, receives the --report document (a JSON array with one
+ * object; see the man page), NUL-terminated, to free with glyphcut_free;
+ * NULL when the call failed before the font was read. A bad option value
+ * gives 1 with the command line's message (such as "? Glyphcut:
+ * --subset-tag: 'abc' is not six upper-case letters A-Z"). The other
+ * arguments and the result are those of glyphcut_subset. */
+GLYPHCUT_API int glyphcut_subset_opt(const void* font, size_t font_len, const glyphcut_options* options, void** out,
+                                     size_t* out_len, char** messages, char** report);
 
 /* Frees a buffer glyphcut_subset gave (either one); NULL is ignored. */
 GLYPHCUT_API void glyphcut_free(void* p);

@@ -27,7 +27,7 @@
 
 namespace glyphcut {
 
-enum class Form { Pfa = GLYPHCUT_PFA, Pfb = GLYPHCUT_PFB, Clear = GLYPHCUT_CLEAR };
+enum class Form { Pfa = GLYPHCUT_PFA, Pfb = GLYPHCUT_PFB, Clear = GLYPHCUT_CLEAR, Pdf = GLYPHCUT_PDF };
 
 struct Options {
     // The glyphs to keep, by name without the slash ({"A", "a"} is -n/A/a/);
@@ -37,12 +37,24 @@ struct Options {
     bool verbose = false;                       // the messages of -v
     bool renumberSubrs = false;                 // --renumber-subrs
     std::string name = GLYPHCUT_DEFAULT_NAME;   // the font's file name in messages
+    // For PDF writers and document pipelines (the long options of the same
+    // names; Form::Pdf is --pdf):
+    bool pdfTrailer = true;                // false: --pdf-trailer=none
+    bool subsetTag = false;                // --subset-tag
+    std::optional<std::string> tag;        // --subset-tag=TAG
+    bool dropUniqueId = false;             // --drop-uniqueid
+    std::optional<std::string> text;       // --text=STRING (UTF-8)
+    std::optional<std::string> unicodes;   // --unicodes=U+0041,U+00C0-U+00FF
+    std::optional<std::string> codes;      // --codes=65,193
+    bool listGlyphs = false;               // --list-glyphs
+    bool report = false;                   // --report: Result::report gets the JSON document
 };
 
 struct Result {
     int status = 1;         // 0 or 1, as the command line exits
     std::string font;       // the bytes written (not a usable font where status is 1)
     std::string messages;   // what the command line prints on standard error
+    std::string report;     // the --report JSON document, when Options::report
     explicit operator bool() const { return status == 0; }
 };
 
@@ -59,25 +71,38 @@ inline std::string GlyphListText(const std::vector<std::string>& glyphs) {
 inline Result Subset(const void* font, std::size_t size, const Options& options = {}) {
     std::string list;
     if (options.glyphs) list = GlyphListText(*options.glyphs);
+    glyphcut_options o;
+    glyphcut_options_init(&o);
+    o.form = static_cast<int>(options.form);
+    o.flags = (options.verbose ? GLYPHCUT_VERBOSE : 0) | (options.renumberSubrs ? GLYPHCUT_RENUMBER_SUBRS : 0) |
+              (options.pdfTrailer ? 0 : GLYPHCUT_PDF_NO_TRAILER) |
+              (options.subsetTag ? GLYPHCUT_SUBSET_TAG : 0) | (options.dropUniqueId ? GLYPHCUT_DROP_UNIQUEID : 0) |
+              (options.listGlyphs ? GLYPHCUT_LIST_GLYPHS : 0);
+    o.glyph_list = options.glyphs ? list.c_str() : nullptr;
+    o.name = options.name.c_str();
+    o.subset_tag = options.tag ? options.tag->c_str() : nullptr;
+    o.text = options.text ? options.text->c_str() : nullptr;
+    o.unicodes = options.unicodes ? options.unicodes->c_str() : nullptr;
+    o.codes = options.codes ? options.codes->c_str() : nullptr;
     void* out = nullptr;
     std::size_t outLen = 0;
     char* messages = nullptr;
+    char* report = nullptr;
     Result r;
-    r.status =
-        glyphcut_subset_ex(font, size, options.glyphs ? list.c_str() : nullptr, static_cast<int>(options.form),
-                           options.name.c_str(),
-                           (options.verbose ? GLYPHCUT_VERBOSE : 0) | (options.renumberSubrs ? GLYPHCUT_RENUMBER_SUBRS : 0),
-                           &out, &outLen, &messages);
+    r.status = glyphcut_subset_opt(font, size, &o, &out, &outLen, &messages, options.report ? &report : nullptr);
     struct Release {
         void* a;
         char* b;
+        char* c;
         ~Release() {
             glyphcut_free(a);
             glyphcut_free(b);
+            glyphcut_free(c);
         }
-    } release{out, messages};
+    } release{out, messages, report};
     if (out != nullptr) r.font.assign(static_cast<const char*>(out), outLen);
     if (messages != nullptr) r.messages = messages;
+    if (report != nullptr) r.report = report;
     return r;
 }
 

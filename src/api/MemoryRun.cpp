@@ -44,6 +44,8 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     if (request.Clear) options.EexecOutput = 0;
     if (request.Binary) options.BinaryOutput = 1;
     options.RenumberSubrs = request.RenumberSubrs;
+    if (request.Pdf != nullptr) options.Pdf = *request.Pdf;
+    options.Pdf.Report = request.Report;
     // The run's own state: nothing of it is shared with another call.
     Run run(options);
     run.Diag.Sink = CollectMessage;
@@ -84,6 +86,13 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
             }
         } catch (const std::bad_alloc&) {
             NoteOutOfMemory(run.Diag, result);
+        }
+    }
+    if (request.Report) {
+        try {
+            result.Report = ReportDocument(run.Report.Log);
+        } catch (const std::bad_alloc&) {
+            result.Status = 1;
         }
     }
     return result;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "subset/PdfOptions.h"
+
 struct MemoryRunRequest {
     const unsigned char* Font = nullptr;
     size_t FontLength = 0;
@@ -14,6 +16,8 @@ struct MemoryRunRequest {
     bool Verbose = false;              // -v
     bool RenumberSubrs = false;        // --renumber-subrs
     const char* Name = "";             // the font's file name in messages
+    const PdfOptions* Pdf = nullptr;   // --pdf, --subset-tag, ...; null: none
+    bool Report = false;               // --report: the document into the result
 };
 
 struct MemoryRunResult {
@@ -21,6 +25,7 @@ struct MemoryRunResult {
     char* Out = nullptr;   // malloc'd; null when nothing was written
     size_t OutLength = 0;
     std::string Messages;   // standard error without the "Totaly" line
+    std::string Report;     // the --report document, when asked for
 };
 
 // Each call is a run of its own (its own Options and Run), sharing nothing

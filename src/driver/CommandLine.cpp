@@ -7,6 +7,7 @@
 
 #include "driver/FontList.h"
 #include "driver/FontNameListing.h"
+#include "driver/PdfRun.h"
 #include "input/ByteSource.h"
 #include "input/FontKind.h"
 #include "input/LineReader.h"
@@ -82,6 +83,7 @@ int RunFontNameListing(Run& run, const char* attached, int next, int argc, char*
 // Ends the run with a text on standard output, after whatever the run
 // wrote there, and exit status 0.
 int EndWithText(Run& run, void (*print)(Run&, FILE*)) {
+    WriteReport(run);
     DrainOutStream(run.Streams.StdoutStream());
     print(run, stdout);
     run.Streams.CloseAllOutStreams();
@@ -113,6 +115,7 @@ int RunLongOption(Run& run, const char* arg) {
     const char* name = arg + 2;
     const char* equals = std::strchr(name, '=');
     size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
+    if (TakePdfLongOption(run, std::string_view(name, length), equals != nullptr ? equals + 1 : nullptr, arg)) return -1;
     for (const LongOption& option : LongOptions) {
         if (std::strlen(option.Name) != length || std::strncmp(option.Name, name, length) != 0) continue;
         if (equals != nullptr && !option.TakesValue) break;
@@ -188,6 +191,7 @@ int Walk(Run& run, int argc, char** argv) {
                 run.Opt.EexecOutput = ReadDecimal16(attached);
                 break;
             case 'Z':
+                WriteReport(run);
                 return RunFontNameListing(run, attached, i + 1, argc, argv);
             default:
                 run.Diag.Fatal("? Glyphcut: Unknown option '%s'\n", arg);
@@ -195,6 +199,7 @@ int Walk(Run& run, int argc, char** argv) {
     }
     // A run whose only fonts were refused (not Type 1 fonts) has done
     // something: it ends with the totals and its failure status.
+    WriteReport(run);
     if (run.ProcessedCount == 0 && run.RunStatus == 0) {
         PrintUsage(run, stderr);
         run.Streams.AbandonOutStreams();
@@ -252,6 +257,7 @@ void CopyToOutput(Run& run, const char* name) {
 void ProcessFontFile(Run& run, const char* name) {
     if (run.Opt.BinaryOutput && run.ProcessedCount != 0)
         run.Diag.Fatal("Processing several fonts into one PFB not available.\n");
+    RefuseSecondFontFile(run);
     if (std::strcmp(name, "-") == 0) {
         run.FontInput = run.Streams.StdinStream();
     } else {
@@ -273,7 +279,9 @@ void ProcessOpenedFont(Run& run, const char* name) {
         return;
     }
     run.FontInput = ReopenFontFile(run.FontInput, name);
-    if (run.Opt.GlyphListSet) {
+    if (ProcessFontWithPdfOptions(run, run.Opt.GlyphListSet, run.Opt.GlyphList.c_str())) {
+        // done the way the FontFile, identity and report options say
+    } else if (run.Opt.GlyphListSet) {
         SubsetFont(run, run.Opt.GlyphList.c_str());
     } else {
         ReencodeWholeFont(run);
@@ -295,12 +303,14 @@ int GlyphcutRun(int argc, char** argv, Options& options) {
     try {
         status = Walk(run, argc, argv);
     } catch (const FatalError& e) {
+        WriteReportAfterFailure(run);
         run.Streams.AbandonOutStreams();
         status = e.Status;
     } catch (const std::bad_alloc&) {
         // Memory taken by the standard containers (line buffers, indexes)
         // ran out: end the run as a failed allocation does.
         run.Diag.Message("? Glyphcut: Not enought memory\n");
+        WriteReportAfterFailure(run);
         run.Streams.AbandonOutStreams();
         status = 1;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
+#include "driver/PdfRun.h"
 #include "input/ByteSource.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
@@ -130,6 +131,7 @@ void FindFontFile(Run& run, const std::string& fontName, const std::string& file
 
 void RunFontList(Run& run, const char* name) {
     if (run.Opt.BinaryOutput) run.Diag.Fatal("Processing several fonts into one PFB not available.\n");
+    if (run.Opt.Pdf.Pdf) run.Diag.Fatal("Processing several fonts into one PDF FontFile not available.\n");
     InStream* list = OpenTextInput(run, name);
     if (list == nullptr) run.Diag.Fatal("No file '%s'\n", name);
     RefuseOutputAsInput(run, list, name);
@@ -161,7 +163,7 @@ void RunFontList(Run& run, const char* name) {
         run.Opt.EexecOutput = static_cast<int16_t>(run.Opt.EexecOutput - 1);
         run.FontInputName = found.Path;
         run.FontInput = ReopenFontFile(run.FontInput, found.OpenedPath.c_str());
-        SubsetFont(run, run.Opt.GlyphList.c_str());
+        if (!ProcessFontWithPdfOptions(run, true, run.Opt.GlyphList.c_str())) SubsetFont(run, run.Opt.GlyphList.c_str());
         run.Opt.EncodingSharing = static_cast<int16_t>(run.Opt.EncodingSharing - 1);
         run.Opt.EexecOutput = static_cast<int16_t>(run.Opt.EexecOutput + 1);
         run.Streams.CloseInStream(run.FontInput);

@@ -11,6 +11,9 @@ FontWriter::FontWriter(OutStream* out, bool pfb) : Out(out), Pfb(pfb) {
     if (Pfb) SegmentBuffer.reset(new unsigned char[SegmentCapacity]);
 }
 
+FontWriter::FontWriter(OutStream* out, const FontFileForm& form)
+    : Out(out), Pfb(false), BinaryEexec(true), Trailer(form.Trailer) {}
+
 namespace {
 
 // Encrypts count bytes of p and writes each cipher byte as its two
@@ -52,6 +55,16 @@ void FontWriter::EmitBytes(const unsigned char* p, int n) {
     if (n <= 0) return;
     if (Pfb) {
         EmitSegmentRun(p, n);
+    } else if (EexecActive && BinaryEexec) {
+        // A FontFile program: the cipher bytes as they are.
+        while (n > 0) {
+            int chunk = n < static_cast<int>(OutBufferSize) ? n : static_cast<int>(OutBufferSize);
+            unsigned char* dst = OutRoom(Out, static_cast<size_t>(chunk));
+            EncryptBlock(p, dst, static_cast<size_t>(chunk), EexecOutputKey);
+            Out->Ptr = dst + chunk;
+            p += chunk;
+            n -= chunk;
+        }
     } else if (EexecActive) {
         EmitHexRun(p, n);
     } else {
@@ -139,6 +152,7 @@ void FontWriter::BeginEexec() {
         SegmentType = 2;
     }
     EexecActive = 1;
+    EexecBegan = BytesWritten();
     EexecOutputKey = EexecStartKey;
     EmitString(EexecLeadBytes);
 }
@@ -147,10 +161,12 @@ void FontWriter::EndEexec(const std::string& trailerTail) {
     if (Pfb) {
         FlushSegment();
         SegmentType = 1;
-    } else {
+    } else if (!BinaryEexec) {
         OutPutByte(Out, '\n');
     }
     EexecActive = 0;
+    EexecEnded = BytesWritten();
+    if (!Trailer) return;
     EmitBytes(reinterpret_cast<const unsigned char*>(ZeroLines.Text), static_cast<int>(sizeof ZeroLines.Text));
     EmitString("cleartomark\n");
     // PostScript that the font put after its own cleartomark (Latin Modern's
@@ -174,4 +190,18 @@ void FontWriter::Abandon() {
     EexecActive = 0;
     FinishPfbOutput();
     SegmentType = 1;
+}
+
+FontFileLengths MeasureFontFile(const FontWriter& writer, unsigned long long start) {
+    FontFileLengths lengths;
+    unsigned long long end = writer.BytesWritten();
+    if (writer.EexecBeganAt() == 0 || writer.EexecEndedAt() < writer.EexecBeganAt() || writer.EexecBeganAt() < start) {
+        lengths.Length1 = end - start;
+        return lengths;
+    }
+    lengths.Eexec = true;
+    lengths.Length1 = writer.EexecBeganAt() - start;
+    lengths.Length2 = writer.EexecEndedAt() - writer.EexecBeganAt();
+    lengths.Length3 = end - writer.EexecEndedAt();
+    return lengths;
 }

@@ -27,19 +27,39 @@ struct HexPairTable {
 };
 inline constexpr HexPairTable HexPairs{};
 
+
+// The FontFile form of a PDF: the clear part as it is, the encrypted part in
+// binary with no framing, then the trailer, or nothing (Length3 0).
+struct FontFileForm {
+    bool Trailer = true;
+};
+
+// The parts of a written FontFile program: Length1 (the clear part, up to
+// and with the line end after "eexec"), Length2 (the encrypted part) and
+// Length3 (the trailer). Eexec is false when the font had no encrypted part
+// (everything is then Length1).
+struct FontFileLengths {
+    unsigned long long Length1 = 0;
+    unsigned long long Length2 = 0;
+    unsigned long long Length3 = 0;
+    bool Eexec = false;
+};
+
 // Writes one font to an output stream. Its form is fixed when it is made:
 // text (the clear part as it is, the encrypted part as lines of 64
-// hexadecimal digits) or PFB segments (the encrypted part binary).
+// hexadecimal digits), PFB segments (the encrypted part binary), or a PDF
+// FontFile program.
 class FontWriter {
   public:
     FontWriter(OutStream* out, bool pfb);
+    FontWriter(OutStream* out, const FontFileForm& form);
 
     bool WritesPfb() const { return Pfb; }
 
     inline void EmitRawByte(int b) {
         if (Pfb) {
             EmitSegmentByte(b);
-        } else if (EexecActive) {
+        } else if (EexecActive && !BinaryEexec) {
             if (HexColumn >= 64) {
                 OutPutByte(Out, '\n');
                 HexColumn = 0;
@@ -78,6 +98,10 @@ class FontWriter {
     }
     // Every byte of the font written so far, pending ones included.
     unsigned long long BytesWritten() const { return OutBytesWritten(Out) + PendingBytes(); }
+    // Where the encrypted part began and ended (BytesWritten then); 0 while
+    // it has not.
+    unsigned long long EexecBeganAt() const { return EexecBegan; }
+    unsigned long long EexecEndedAt() const { return EexecEnded; }
 
     int16_t EexecActive = 0;
 
@@ -88,9 +112,17 @@ class FontWriter {
 
     OutStream* Out;
     bool Pfb;
+    bool BinaryEexec = false;   // a FontFile program: the encrypted part unframed
+    bool Trailer = true;
+    unsigned long long EexecBegan = 0;
+    unsigned long long EexecEnded = 0;
     uint16_t EexecOutputKey = 0;
     int16_t SegmentLength = -1;   // -1: no segment open
     int16_t SegmentType = 1;
     int16_t HexColumn = 0;
     std::unique_ptr<unsigned char[]> SegmentBuffer;   // PFB only
 };
+
+// The lengths of the font that writer wrote from byte start on, once it is
+// written.
+FontFileLengths MeasureFontFile(const FontWriter& writer, unsigned long long start);

@@ -24,11 +24,48 @@ static_assert(std::is_sorted(std::begin(kAglEntries), std::end(kAglEntries),
 static_assert(std::is_sorted(std::begin(kAglByValue), std::end(kAglByValue),
                              [](const AglValueEntry& a, const AglValueEntry& b) { return a.Value < b.Value; }));
 
-const AglEntry* FindEntry(std::string_view name) {
-    auto it = std::lower_bound(std::begin(kAglEntries), std::end(kAglEntries), name,
-                               [](const AglEntry& e, std::string_view n) { return e.Name < n; });
-    if (it == std::end(kAglEntries) || it->Name != name) return nullptr;
-    return &*it;
+// The table as the program keeps it: the names in one block of characters,
+// found by offset, and no pointer anywhere. A table of string_views would
+// need a relocation for each of its thousands of names at every start of
+// the program, whether or not the run looks at a name.
+constexpr size_t kAglCount = std::size(kAglEntries);
+constexpr size_t kAglNameBytes = [] {
+    size_t n = 0;
+    for (const AglEntry& e : kAglEntries) n += e.Name.size();
+    return n;
+}();
+
+struct PackedAgl {
+    char Names[kAglNameBytes];
+    uint32_t Offset[kAglCount + 1];   // Offset[i] to Offset[i + 1]: the name of entry i
+    char32_t Values[kAglCount][4];
+    uint8_t Count[kAglCount];
+    constexpr PackedAgl() : Names(), Offset(), Values(), Count() {
+        uint32_t at = 0;
+        for (size_t i = 0; i < kAglCount; ++i) {
+            Offset[i] = at;
+            for (char c : kAglEntries[i].Name) Names[at++] = c;
+            for (size_t k = 0; k < 4; ++k) Values[i][k] = kAglEntries[i].Values[k];
+            Count[i] = kAglEntries[i].Count;
+        }
+        Offset[kAglCount] = at;
+    }
+    constexpr std::string_view Name(size_t i) const { return {Names + Offset[i], Offset[i + 1] - Offset[i]}; }
+};
+constexpr PackedAgl kAgl{};
+
+// The entry of name, or kAglCount.
+size_t FindEntry(std::string_view name) {
+    size_t low = 0, high = kAglCount;
+    while (low < high) {
+        size_t mid = low + (high - low) / 2;
+        if (kAgl.Name(mid) < name) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low < kAglCount && kAgl.Name(low) == name ? low : kAglCount;
 }
 
 int UpperHexDigit(char c) {
@@ -57,8 +94,8 @@ std::string Hex(const char* prefix, char32_t value, int minDigits) {
 
 // One component of a glyph name (no "." and no "_" in it).
 void AppendComponent(std::string_view component, std::u32string& out) {
-    if (const AglEntry* entry = FindEntry(component)) {
-        out.append(entry->Values, entry->Count);
+    if (size_t entry = FindEntry(component); entry < kAglCount) {
+        out.append(kAgl.Values[entry], kAgl.Count[entry]);
         return;
     }
     if (component.size() >= 7 && component.substr(0, 3) == "uni" && (component.size() - 3) % 4 == 0) {
@@ -80,16 +117,16 @@ void AppendComponent(std::string_view component, std::u32string& out) {
 }   // namespace
 
 std::u32string_view AglValues(std::string_view glyphName) {
-    const AglEntry* entry = FindEntry(glyphName);
-    if (!entry) return {};
-    return std::u32string_view(entry->Values, entry->Count);
+    size_t entry = FindEntry(glyphName);
+    if (entry == kAglCount) return {};
+    return std::u32string_view(kAgl.Values[entry], kAgl.Count[entry]);
 }
 
 std::vector<std::string_view> AglNames(char32_t value) {
     std::vector<std::string_view> names;
     auto range = std::equal_range(std::begin(kAglByValue), std::end(kAglByValue), AglValueEntry{value, 0},
                                   [](const AglValueEntry& a, const AglValueEntry& b) { return a.Value < b.Value; });
-    for (auto it = range.first; it != range.second; ++it) names.push_back(kAglEntries[it->Entry].Name);
+    for (auto it = range.first; it != range.second; ++it) names.push_back(kAgl.Name(it->Entry));
     return names;
 }
 

@@ -397,8 +397,8 @@ void Font::TakeOrdinaryLine(const unsigned char* line, int n) {
         PendingKey = KeyWaiting::Subrs;
     } else if (!CharStringsHeaderSeen && EndsWithKey(line, n, "/CharStrings")) {
         PendingKey = KeyWaiting::CharStrings;
-    } else if (R.Opt.EncodingSharing != 0 && !R.Opt.BinaryOutput && std::strncmp(text, "/Encoding ", 10) == 0 &&
-               std::strstr(text, "def") == nullptr) {
+    } else if (R.Opt.EncodingSharing != 0 && !R.Opt.BinaryOutput && EncodingSharingAllowed &&
+               std::strncmp(text, "/Encoding ", 10) == 0 && std::strstr(text, "def") == nullptr) {
         EncodingCapture = true;
         BeginEncodingCapture(R, text);
     }
@@ -482,9 +482,11 @@ void Font::LoadFont(LineReader& reader) {
     MoreThanTwoReported = false;
     bool sawEndLine = false;
     for (;;) {
+        bool clear = !reader.Decrypting;
         int n = reader.ReadLine();
         const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
+        if (clear && KeepClearText) ClearText.append(Text(line), static_cast<size_t>(n));
         reader.DetectLenIV();
         if (EncodingCapture) {
             EncodingCapture = ContinueEncodingCapture(R, *this, Text(line)) != 0;

@@ -96,6 +96,13 @@ struct Font {
     int16_t LenIV = 4;         // the last /lenIV setting read
     std::string TrailerTail;   // text kept from after the font's own "cleartomark"
 
+    // Set before loading: keep the clear part as read (ClearText), encoding
+    // vector included, and whether -e may share the vector (not in a
+    // FontFile program, which must hold its whole font).
+    bool KeepClearText = false;
+    bool EncodingSharingAllowed = true;
+    std::string ClearText;
+
   private:
     enum class KeyWaiting { None, Subrs, CharStrings };
 

@@ -172,6 +172,7 @@ GlyphChoice ChooseGlyphs(const GlyphRequest& request, const std::vector<std::str
             auto it = byRule.find(value);
             if (it != byRule.end()) found = it->second;
         }
+        choice.ByUnicode.emplace_back(value, std::string(found));
         if (found.empty()) {
             choice.MissingUnicodes.push_back(value);
         } else {

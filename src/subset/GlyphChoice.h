@@ -15,6 +15,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The largest number of characters one --unicodes range may span.
@@ -52,6 +53,9 @@ struct GlyphChoice {
     std::vector<std::string> Glyphs;         // chosen, in the order asked, each once
     std::vector<char32_t> MissingUnicodes;   // characters the font cannot show, in order, each once
     std::vector<int> MissingCodes;           // codes with no glyph in the font, in order, each once
+    // Each Unicode value asked for, in order, each once, with the glyph
+    // chosen for it (empty where the font cannot show it).
+    std::vector<std::pair<char32_t, std::string>> ByUnicode;
 };
 
 // Chooses for each Unicode value the first of its GlyphNameCandidates that

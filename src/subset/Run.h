@@ -14,6 +14,7 @@
 #include "subset/EncodingSharing.h"
 #include "subset/FontLoader.h"
 #include "subset/FontMapIndex.h"
+#include "subset/PdfOptions.h"
 
 constexpr const char* DefaultSearchPath = ".;C:\\PSFONTS;C:\\GS;C:\\GS\\FONTS";
 
@@ -37,6 +38,10 @@ struct Options {
     // reference to them rewritten, and the Encoding entries of glyphs that
     // are not kept left out.
     bool RenumberSubrs = false;
+
+    // --pdf, --subset-tag, --drop-uniqueid, --report, --text, --unicodes,
+    // --codes, --list-glyphs.
+    PdfOptions Pdf;
 };
 
 struct FontMapEntry {
@@ -78,4 +83,7 @@ class Run {
     // What callothersubr left for pop: a pop in a later font takes what an
     // earlier one left.
     OtherSubrResults RunOtherSubrResults;
+
+    // --report: the records of the fonts processed and where they go.
+    ReportOutput Report;
 };

@@ -18,8 +18,10 @@ namespace {
 // Writes one loaded, selected and compacted font through a FontWriter.
 class SubsetOutput {
   public:
-    SubsetOutput(Run& run, const Font& font, FontWriter& writer) : R(run), F(font), W(writer) {}
+    SubsetOutput(Run& run, const Font& font, FontWriter& writer, bool eexec)
+        : R(run), F(font), W(writer), Eexec(eexec) {}
     void Write();
+    unsigned long long Start() const { return OutputStart; }
 
   private:
     unsigned long long FontBytesWritten();
@@ -33,6 +35,7 @@ class SubsetOutput {
     Run& R;
     const Font& F;
     FontWriter& W;
+    bool Eexec;   // the eexec form (else everything in clear text)
     // Each entry is composed here whole and handed to the writer in one run.
     std::vector<unsigned char> EntryText;
     unsigned long long OutputStart = 0;
@@ -71,7 +74,7 @@ bool LineIs(const Font& F, int i, const char* text) {
 void SubsetOutput::EmitPoolLine(int i) {
     const unsigned char* line = reinterpret_cast<const unsigned char*>(F.LinePool[i]);
     int length = F.LinePoolLength[i];
-    if (R.Opt.EexecOutput != 0) {
+    if (Eexec) {
         W.EmitBytes(line, length);
         // Such a line inside the encrypted part is text of the private part:
         // opening the section again would restart the key in the middle of it.
@@ -129,7 +132,7 @@ void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, i
     EmitText(header);
     char text[32] = "dup ";
     for (int i = 0; i < count; ++i) {
-        if (R.Opt.EexecOutput == 0 && !table[i].Used) continue;
+        if (!Eexec && !table[i].Used) continue;
         if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
         char* end = PutDecimal(text + 4, i);
         EmitEntry(text, static_cast<size_t>(end - text), table[i].Length, table[i].Data, F.NPToken);
@@ -171,7 +174,7 @@ void SubsetOutput::EmitEntry(const char* head, size_t headLength, int length, co
     char* p = start;
     std::memcpy(p, head, headLength);
     p += headLength;
-    if (R.Opt.EexecOutput != 0) {
+    if (Eexec) {
         *p++ = ' ';
         p = PutDecimal(p, length);
         *p++ = ' ';
@@ -202,7 +205,7 @@ void SubsetOutput::Write() {
     W.EexecActive = 0;
     // Clear text output ends at its own "end cleartomark".
     const std::string noTail;
-    const std::string& tail = R.Opt.EexecOutput == 0 ? noTail : F.TrailerTail;
+    const std::string& tail = !Eexec ? noTail : F.TrailerTail;
     if (!F.CharStringsHeaderSeen) {
         R.Diag.Fatal("Nu i nu, not '%s' in '%s'\n", "/CharStrings ", F.LineCount > 0 ? F.LinePool[0] : "");
     }
@@ -219,7 +222,7 @@ void SubsetOutput::Write() {
     for (int i = 0; i < F.LineCount && !OverBound; ++i) {
         bool header = (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) ||
                       (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) || i == F.CharStringsHeaderLine;
-        if (i == 0 && header && R.Opt.EexecOutput == 0) W.EmitString("mark %%\n");
+        if (i == 0 && header && !Eexec) W.EmitString("mark %%\n");
         if (F.FirstSubrsHeaderSeen && i == F.FirstSubrsHeaderLine) {
             EmitSubrsArray(F.FirstSubrTable, F.FirstSubrCount, i, F.FirstSubrsCountAt);
         } else if (F.SubrsHeaderSeen && i == F.SubrsHeaderLine) {
@@ -238,7 +241,7 @@ void SubsetOutput::Write() {
     } else if (W.EexecActive) {
         W.EndEexec(tail);
     } else {
-        if (R.Opt.EexecOutput != 0) R.Diag.Message("? Strange font format (without eexec...)\n");
+        if (Eexec) R.Diag.Message("? Strange font format (without eexec...)\n");
         W.FinishPfbOutput();
     }
     R.RunArena.fAllFree();
@@ -246,5 +249,12 @@ void SubsetOutput::Write() {
 
 void WriteSubsetFont(Run& run, const Font& font) {
     FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
-    SubsetOutput(run, font, writer).Write();
+    SubsetOutput(run, font, writer, run.Opt.EexecOutput != 0).Write();
+}
+
+FontFileLengths WriteSubsetFontFile(Run& run, const Font& font, const FontFileForm& form) {
+    FontWriter writer(run.FontOutput, form);
+    SubsetOutput output(run, font, writer, true);
+    output.Write();
+    return MeasureFontFile(writer, output.Start());
 }

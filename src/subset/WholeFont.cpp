@@ -5,14 +5,19 @@
 #include "output/FontWriter.h"
 #include "subset/Run.h"
 
-int ReencodeWholeFont(Run& run) {
+namespace {
+
+void Reencode(Run& run, FontWriter& writer, std::string* clearText) {
     LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
-    FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
     bool sawEndLine = false;
     for (;;) {
+        bool clear = !reader.Decrypting;
         int n = reader.ReadLine();
         const unsigned char* line = reader.LineBuffer;
         if (line[0] == 0) break;
+        if (clear && clearText != nullptr) {
+            clearText->append(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
+        }
         writer.EmitBytes(line, n);
         if (IsEexecEndLine(line, n)) {
             sawEndLine = true;
@@ -30,5 +35,24 @@ int ReencodeWholeFont(Run& run) {
         run.Diag.Message("This font is not an ATM compatible, eexec is missed\n");
         writer.FinishPfbOutput();
     }
+}
+
+}   // namespace
+
+int ReencodeWholeFont(Run& run) {
+    FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
+    Reencode(run, writer, nullptr);
     return 0;
+}
+
+FontFileLengths ReencodeWholeFontFile(Run& run, const FontFileForm* form, std::string* clearText) {
+    if (form == nullptr) {
+        FontWriter writer(run.FontOutput, run.Opt.BinaryOutput != 0);
+        Reencode(run, writer, clearText);
+        return {};
+    }
+    FontWriter writer(run.FontOutput, *form);
+    unsigned long long start = writer.BytesWritten();
+    Reencode(run, writer, clearText);
+    return MeasureFontFile(writer, start);
 }

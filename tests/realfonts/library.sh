@@ -49,7 +49,7 @@ done
 
 # Only the API leaves the shared library.
 exported=$(nm -D --defined-only "$libdir/libglyphcut.so" | awk '{print $3}' | LC_ALL=C sort | tr '\n' ' ')
-[ "$exported" = "glyphcut_free glyphcut_subset glyphcut_subset_ex glyphcut_version " ] ||
+[ "$exported" = "glyphcut_free glyphcut_options_init glyphcut_subset glyphcut_subset_ex glyphcut_subset_opt glyphcut_version " ] ||
   fail "the shared library exports more or less than the API: $exported"
 
 example=$REALFONTS_DIR/library_example.c
@@ -126,6 +126,22 @@ renumbered = glyphcut.subset(font, glyphs, form, renumber_subrs=True)
 assert renumbered == open(sys.argv[7], "rb").read(), "renumbered subset differs"
 PYTHON
   done
+  # The keyword arguments: the command line's font and report with the
+  # long options they stand for.
+  "$cli" --pdf --pdf-trailer=none --subset-tag=QWERTY --text="Ab (1)" --codes=66 "--report=$WORK/cli.json" \
+    -o "$WORK/cli.pdf" "$font" 2>/dev/null || fail "$name: the command line failed (--pdf)"
+  GLYPHCUT_LIBRARY=$libdir/libglyphcut.so "$PY" - "$src/python" "$font" "$WORK/cli.pdf" "$WORK/cli.json" <<'PYTHON' ||
+import json, sys
+sys.path.insert(0, sys.argv[1])
+import glyphcut
+font = open(sys.argv[2], "rb").read()
+data, report = glyphcut.subset(font, None, "pdf", pdf_trailer=False, subset_tag="QWERTY", text="Ab (1)",
+                               codes=[66], report=True, name=sys.argv[2])
+assert data == open(sys.argv[3], "rb").read(), "--pdf font differs"
+assert report == json.load(open(sys.argv[4])), "report differs"
+assert report[0]["subsetName"].startswith("QWERTY+"), report[0]["subsetName"]
+PYTHON
+    fail "$name: Python module (keyword arguments)"
 done
 
 # A font the library refuses raises the module's exception with the messages.

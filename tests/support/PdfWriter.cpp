@@ -75,9 +75,15 @@ std::string WriteOnePagePdf(const PdfFont& font, std::string_view text, double f
     std::string content =
         "BT\n" + PdfNameObject("F1") + " " + Number(fontSize) + " Tf\n10 40 Td\n" + PdfLiteralString(text) + " Tj\nET";
     std::string widths;
-    for (double width : font.Widths) widths += (widths.empty() ? "" : " ") + Number(width);
+    // Appended piece by piece: a literal + string here makes g++ 12 warn
+    // (-Wrestrict) once the link inlines it.
+    auto join = [](std::string& list, double value) {
+        if (!list.empty()) list += ' ';
+        list += Number(value);
+    };
+    for (double width : font.Widths) join(widths, width);
     std::string bbox;
-    for (double value : font.FontBBox) bbox += (bbox.empty() ? "" : " ") + Number(value);
+    for (double value : font.FontBBox) join(bbox, value);
     int lastChar = font.FirstChar + static_cast<int>(font.Widths.size()) - 1;
     const FontProgramParts& program = font.Program;
 
