@@ -79,6 +79,21 @@ void* Arena::AllocNamedSlow(size_t size, const char* name, bool table) {
     return p;
 }
 
+// The counting and the refusals of AllocNamedSlow, without the memory.
+void Arena::CountNamedSlow(size_t size, const char* name) {
+    if ((AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) || size > static_cast<size_t>(PTRDIFF_MAX))
+        Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
+    ++AllocationsMade;
+    if (TrackSlotsUsed >= TrackBlockSlots) {
+        if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed)
+            Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", TrackBlockBytes);
+        ++AllocationsMade;
+        TrackSlotsUsed = 0;
+    }
+    ++TrackSlotsUsed;
+    ++TrackedLive;
+}
+
 void* Arena::fAllocTable(size_t size, const char* name) { return AllocNamedSlow(size, name, true); }
 
 void Arena::ReleaseTracked() {

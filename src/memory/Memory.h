@@ -42,6 +42,12 @@ class Arena {
         }
         return AllocNamedSlow(size, name);
     }
+    // Counts a tracked block of size bytes as fAllocNamed would, refused as
+    // it would be, without handing out memory: for data that is dropped.
+    void fCountNamed(size_t size, const char* name) {
+        if (size - 1 < LargeBlock && CountTracked()) return;
+        CountNamedSlow(size, name);
+    }
     // A tracked block that fFreeNamed can give back before fAllFree (the
     // table of a Subrs array or of the CharStrings).
     void* fAllocTable(size_t size, const char* name);
@@ -90,6 +96,7 @@ class Arena {
         return true;
     }
     void* AllocNamedSlow(size_t size, const char* name, bool table = false);
+    void CountNamedSlow(size_t size, const char* name);
     void ReleaseTracked();
 
     Diagnostics& Diag;

@@ -10,13 +10,14 @@
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
+#include "subset/BodyKeeping.h"
 #include "subset/EncodingSharing.h"
 #include "subset/Run.h"
 #include "subset/Selection.h"
 #include "subset/SubrRenumbering.h"
 #include "subset/SubsetWriter.h"
 
-Font::Font(Run& run) : R(run), LinePool(new char*[LinePoolSize]), LinePoolLength(new int[LinePoolSize]) {
+Font::Font(Run& run) : R(run) {
     std::memcpy(RDToken, R.RunMarkerTokens.RDToken, sizeof RDToken);
     std::memcpy(NPToken, R.RunMarkerTokens.NPToken, sizeof NPToken);
     std::memcpy(NDToken, R.RunMarkerTokens.NDToken, sizeof NDToken);
@@ -221,9 +222,15 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
     if (GlyphCount == CharStringCapacity) GrowCharStringTable();
     CharStringEntry& entry = CharStringTable[GlyphCount];
     entry.Name = name;
-    entry.Data =
-        static_cast<unsigned char*>(R.RunArena.fAllocNamed(length > 0 ? static_cast<size_t>(length) : 1, "CharString"));
-    std::memcpy(entry.Data, body, static_cast<size_t>(length));
+    size_t bodySize = length > 0 ? static_cast<size_t>(length) : 1;
+    if (Keep == nullptr || Keep->MayUse(line, nameLength)) {
+        entry.Data = static_cast<unsigned char*>(R.RunArena.fAllocNamed(bodySize, "CharString"));
+        std::memcpy(entry.Data, body, static_cast<size_t>(length));
+    } else {
+        // A body no subset of this list walks or writes: counted, not kept.
+        R.RunArena.fCountNamed(bodySize, "CharString");
+        entry.Data = nullptr;
+    }
     entry.Length = length;
     entry.Used = 0;
     p = SkipWhite(p);
@@ -443,8 +450,13 @@ void Font::PoolAddBytes(const unsigned char* line, int length) {
     char* copy = static_cast<char*>(R.RunArena.fAllocNamed(static_cast<size_t>(length) + 1, "output buffer line"));
     std::memcpy(copy, line, static_cast<size_t>(length));
     copy[length] = 0;
-    LinePool[LineCount] = copy;
-    LinePoolLength[LineCount] = length;
+    if (static_cast<size_t>(LineCount) < LinePool.size()) {
+        LinePool[static_cast<size_t>(LineCount)] = copy;
+        LinePoolLength[static_cast<size_t>(LineCount)] = length;
+    } else {
+        LinePool.push_back(copy);
+        LinePoolLength.push_back(length);
+    }
     ++LineCount;
 }
 
@@ -516,6 +528,8 @@ void Font::LoadFont(LineReader& reader) {
 SubsetOutcome SubsetFont(Run& run, const char* glyphList) {
     SubsetOutcome outcome;
     auto font = std::make_unique<Font>(run);
+    BodyKeeping keep(glyphList);
+    font->Keep = &keep;
     LineReader reader(run.FontInput, run.Diag, run.FontInputName, run.RunStatus);
     font->LoadFont(reader);
     SelectGlyphs(run, *font, glyphList);

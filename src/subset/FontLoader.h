@@ -9,6 +9,7 @@
 
 #include "subset/SubsetOptions.h"
 
+class BodyKeeping;
 class LineReader;
 class Run;
 
@@ -53,12 +54,12 @@ struct Font {
     void GiveMinimalBody(SubrEntry* entry) const;
     int MinimalBodyLength() const;   // its length in bytes
 
-    // Only the first LineCount entries are ever set or read: the pools are
-    // left uninitialised (zeroing them would cost more than a small font).
     Run& R;   // the run the font is read in: its options, messages and arena
 
-    std::unique_ptr<char*[]> LinePool;
-    std::unique_ptr<int[]> LinePoolLength;   // bytes of each pooled line, line end included
+    // The lines kept for the writer, LineCount of them; the pools grow with
+    // the lines (up to LinePoolSize), so that a small font holds little.
+    std::vector<char*> LinePool;
+    std::vector<int> LinePoolLength;   // bytes of each pooled line, line end included
     int16_t LineCount = 0;
 
     SubrEntry* SubrTable = nullptr;
@@ -87,6 +88,10 @@ struct Font {
     char NDToken[14];
 
     bool EncodingCapture = false;
+
+    // The glyphs whose bodies are kept while reading (null: all of them);
+    // the others get a null Data and are never walked or written.
+    const BodyKeeping* Keep = nullptr;
 
     int16_t LenIV = 4;         // the last /lenIV setting read
     std::string TrailerTail;   // text kept from after the font's own "cleartomark"

@@ -210,3 +210,47 @@ TEST_F(Memory, RealHeapExhaustion) {
 }
 
 }   // namespace
+
+// A block that is counted and not kept takes its share of the count and the
+// seam's refusals exactly as one that is handed out.
+TEST_F(Memory, CountedBlocksCountAsHandedOut) {
+    struct Case {
+        int TrackedBefore;
+        size_t Size;
+    };
+    const Case cases[] = {{0, 8}, {5, 70000}, {127, 8}, {128, 8}, {200, 4096}, {300, 5000}};
+    auto outcome = [](const Case& c, long granted, bool counted) {
+        ResetMemory();
+        fAlloc(1);
+        Track(c.TrackedBefore);
+        long made = 1 + c.TrackedBefore + (c.TrackedBefore + 127) / 128;
+        std::string text;
+        if (granted >= 0) {
+            RunArena.AllocationsAllowed = made + granted;
+            text = FatalText([&] {
+                if (counted) {
+                    RunArena.fCountNamed(c.Size, "CharString");
+                } else {
+                    fAllocNamed(c.Size, "CharString");
+                }
+            });
+            RunArena.AllocationsAllowed = 0;
+        } else if (counted) {
+            RunArena.fCountNamed(c.Size, "CharString");
+        } else {
+            fAllocNamed(c.Size, "CharString");
+        }
+        Verbose = 1;
+        text += FreeAllText();
+        Verbose = 0;
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TrackedBefore);
+        for (long granted : {-1L, 0L, 1L}) {
+            // Only a new registration block can refuse after the data block.
+            if (granted == 1 && c.TrackedBefore % 128 != 0) continue;
+            EXPECT_EQ(outcome(c, granted, true), outcome(c, granted, false)) << "granted " << granted;
+        }
+    }
+}
