@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "subset/CharStringWalker.h"
+#include "subset/ListedNames.h"
 
 namespace {
 
@@ -11,17 +12,6 @@ namespace {
 inline uint32_t NameHash(const unsigned char* p, size_t n) {
     return static_cast<uint32_t>(n) * 0x9E3779B1u ^ (p[0] * 0x85EBCA6Bu) ^ (p[n - 1] * 0xC2B2AE35u) ^
            (p[n / 2] * 0x27D4EB2Fu);
-}
-
-template <typename Visit>
-void ForEachListedName(const char* list, Visit visit) {
-    const char* p = std::strchr(list, '/');
-    while (p != nullptr) {
-        const char* next = std::strchr(p + 1, '/');
-        if (next == nullptr) break;
-        visit(std::string_view(p + 1, static_cast<size_t>(next - p - 1)));
-        p = next;
-    }
 }
 
 }   // namespace

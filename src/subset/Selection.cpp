@@ -12,6 +12,7 @@
 #include "io/Diagnostics.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
+#include "subset/ListedNames.h"
 #include "subset/Run.h"
 
 namespace {
@@ -57,19 +58,6 @@ void CompactArray(const Font& F, SubrEntry* table, int16_t& count, int& usedCoun
 }   // namespace
 
 namespace {
-
-// Calls visit with each name that stands between two slashes in the glyph
-// list, in the order they come.
-template <typename Visit>
-void ForEachListedName(const char* list, Visit visit) {
-    const char* p = std::strchr(list, '/');
-    while (p != nullptr) {
-        const char* next = std::strchr(p + 1, '/');
-        if (next == nullptr) break;
-        visit(std::string_view(p + 1, static_cast<size_t>(next - p - 1)));
-        p = next;
-    }
-}
 
 // Finds every pattern of a set in one pass over a text (Aho-Corasick): the
 // time is linear in the text and the patterns together.
