@@ -108,7 +108,7 @@ parts = [
     ("start-up", lambda f, fn, obj: f.startswith("./elf/") or "ld-linux" in obj),
     ("heap", lambda f, fn, obj: f.startswith("./malloc/")),
     ("arena", lambda f, fn, obj: "Arena::" in fn or f.endswith("memory/Memory.cpp")),
-    ("writing", lambda f, fn, obj: re.search(r"FontWriter|SubsetOutput|ReencodeWholeFont|WriteSubsetFont|OutWrite|DrainOutStream", fn) is not None),
+    ("writing", lambda f, fn, obj: re.search(r"FontWriter|EncryptBlock|SubsetOutput|ReencodeWholeFont|WriteSubsetFont|OutWrite|DrainOutStream", fn) is not None),
     ("reading", lambda f, fn, obj: re.search(r"LineReader|FontSource|StreamGetByte|RefillInStream|FoldDigits|IsEexecEndLine|PeekRaw|ReopenFontFile", fn) is not None),
     ("loading", lambda f, fn, obj: re.search(r"Font::|ReadDecimal|Encoding|EndsWithKey", fn) is not None),
     ("selection", lambda f, fn, obj: re.search(r"Walker|SubsetFont|Selection|Glyph|CharString|CompactArray", fn) is not None),

@@ -15,12 +15,12 @@ namespace {
 
 void CollectMessage(const char* text, void* context) { static_cast<std::string*>(context)->append(text); }
 
-// An input stream over the caller's bytes: the whole font sits in the
-// buffer from the start and no file stands behind it.
+// An input stream over the caller's bytes, read in place: the whole font
+// sits in the buffer from the start and no file stands behind it.
 InStream* MemoryInStream(const MemoryRunRequest& request, Diagnostics& diag) {
     auto s = std::make_unique<InStream>();
     s->Name = request.Name;
-    s->Buffer.assign(request.Font, request.Font + request.FontLength);
+    s->Buffer.Borrow(request.Font, request.FontLength);
     s->Len = request.FontLength;
     s->BytesRead = request.FontLength;
     s->SawEof = true;
@@ -75,18 +75,10 @@ MemoryRunResult RunInMemory(const MemoryRunRequest& request) {
     run.Streams.CloseInStream(run.FontInput);
     run.FontInput = nullptr;
     if (out != nullptr) {
-        try {
-            DrainOutStream(out.get());
-            size_t length = out->Memory.size();
-            if (length > 0) {
-                result.Out = static_cast<char*>(std::malloc(length));
-                if (result.Out == nullptr) throw std::bad_alloc();
-                std::memcpy(result.Out, out->Memory.data(), length);
-                result.OutLength = length;
-            }
-        } catch (const std::bad_alloc&) {
-            NoteOutOfMemory(run.Diag, result);
-        }
+        // The bytes were written into the block handed over: no copy.
+        size_t length = 0;
+        result.Out = reinterpret_cast<char*>(TakeMemoryOutput(out.get(), length));
+        result.OutLength = length;
     }
     if (request.Report) {
         try {

@@ -67,7 +67,7 @@ OutStream* OpenOutputOption(Run& run, const char* name, const char* mode, const 
 int RunFontNameListing(Run& run, const char* attached, int next, int argc, char** argv) {
     if (*attached != '\0') {
         RefuseInputAsOutput(run, attached);
-        run.FontOutput = run.Streams.OpenOutStream(attached, "a");
+        run.FontOutput = run.Streams.OpenOutStream(attached, AppendMode);
         if (run.FontOutput == nullptr) run.Diag.Fatal("? Glyphcut: Can't write file '%s'\n", attached);
     } else {
         if (run.Streams.DescriptorIsRunInput(1)) run.Diag.Fatal("? Glyphcut: '%s' is the output file\n", "-");
@@ -153,13 +153,13 @@ int Walk(Run& run, int argc, char** argv) {
                 run.Opt.Trace = 1;
                 break;
             case 'O':
-                run.FontOutput = OpenOutputOption(run, fileValue(), "w", "? Can't create file: '%s'\n");
+                run.FontOutput = OpenOutputOption(run, fileValue(), WriteMode, "? Can't create file: '%s'\n");
                 break;
             case 'A':
-                run.FontOutput = OpenOutputOption(run, fileValue(), "a", "? Can't open for append file: '%s'\n");
+                run.FontOutput = OpenOutputOption(run, fileValue(), AppendMode, "? Can't open for append file: '%s'\n");
                 break;
             case 'B':
-                run.FontOutput = OpenOutputOption(run, fileValue(), "wb", "? Can't create file: '%s'\n");
+                run.FontOutput = OpenOutputOption(run, fileValue(), WriteBinaryMode, "? Can't create file: '%s'\n");
                 run.Opt.BinaryOutput = 1;
                 break;
             case 'C':

@@ -85,7 +85,7 @@ bool TryOpen(Run& run, const std::string& path, FoundFont& found) {
 void RecordMissingFont(Run& run, const std::string& fileName) {
     if (run.UndefinedFontList == nullptr && run.Opt.UndefinedFontListNamed) {
         RefuseInputAsOutput(run, run.Opt.UndefinedFontListName.c_str());
-        run.UndefinedFontList = run.Streams.OpenOutStream(run.Opt.UndefinedFontListName.c_str(), "w");
+        run.UndefinedFontList = run.Streams.OpenOutStream(run.Opt.UndefinedFontListName.c_str(), WriteMode);
         if (run.UndefinedFontList == nullptr)
             run.Diag.Message("? Can't create file: '%s'\n", run.Opt.UndefinedFontListName.c_str());
     }

@@ -28,7 +28,7 @@ void OpenReport(Run& run, const char* name) {
         report.Out = run.Streams.StdoutStream();
     } else {
         RefuseInputAsOutput(run, name);
-        report.Out = run.Streams.OpenOutStream(name, "w");
+        report.Out = run.Streams.OpenOutStream(name, WriteMode);
         if (report.Out == nullptr) run.Diag.Fatal("? Can't create file: '%s'\n", name);
     }
     run.Opt.Pdf.Report = true;

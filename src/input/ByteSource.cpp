@@ -1,12 +1,45 @@
 #include "input/ByteSource.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "io/Diagnostics.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 inline bool IsCWhiteSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 inline bool IsHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A byte of the clear part that can take a match of the eexec start off its
+// first character or end a line: 'c', CR, LF, Ctrl-Z.
+inline bool IsClearStop(unsigned char c) { return c == 'c' || c == 0x0D || c == 0x0A || c == 0x1A; }
+
+// Copies src[k, avail) to out up to the first byte IsClearStop holds for;
+// returns its position, avail when there is none. Bytes after it, up to
+// avail, may be copied too.
+size_t CopyToClearStop(const unsigned char* src, unsigned char* out, size_t k, size_t avail) {
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi8('c');
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i ctrlZ = _mm_set1_epi8(0x1A);
+    for (; k + 16 <= avail; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), x);
+        __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, ctrlZ)));
+        int hits = _mm_movemask_epi8(stops);
+        if (hits != 0) return k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+#endif
+    for (; k < avail && !IsClearStop(src[k]); ++k) out[k] = src[k];
+    return k;
+}
 
 // Decides the form of a PFA eexec section: white space after the line end
 // is skipped; four hexadecimal digits mean a hexadecimal section, anything
@@ -162,6 +195,9 @@ size_t FontSource::ReadClearRun(unsigned char* out, size_t room) {
         // A PFB text segment: CR reads as LF.
         if (avail > PfbBytesLeft) avail = PfbBytesLeft;
         while (k < avail) {
+            // Away from a match, only a stop byte needs a look of its own:
+            // the others (zero bytes among them) are delivered as they are.
+            if (match == 0 && (k = CopyToClearStop(src, out, k, avail)) == avail) break;
             int c = src[k];
             if (c == 0x0D) c = 0x0A;
             if (c != 0) {
@@ -181,6 +217,7 @@ size_t FontSource::ReadClearRun(unsigned char* out, size_t room) {
         // The clear part of a PFA, read as text: CR and Ctrl-Z take the
         // stream's own way.
         while (k < avail) {
+            if (match == 0 && (k = CopyToClearStop(src, out, k, avail)) == avail) break;
             int c = src[k];
             if (c == 0x0D || c == 0x1A) break;
             ++k;
@@ -196,6 +233,21 @@ size_t FontSource::ReadClearRun(unsigned char* out, size_t room) {
     in->Pos += k;
     EexecMatchPos = match;
     return k;
+}
+
+void FontSource::SkipTrailerBytesBefore(unsigned char stop) {
+    InStream* in = FontInput;
+    if (in->TextMode || in->Pos >= in->Len) return;
+    size_t n = in->Len - in->Pos;
+    if (PfbSegmentType != 0) {
+        if (PfbBytesLeft == 0) return;
+        n = std::min<size_t>(n, PfbBytesLeft);
+    }
+    const unsigned char* from = in->Buffer.data() + in->Pos;
+    const void* at = std::memchr(from, stop, n);
+    size_t k = at != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(at) - from) : n;
+    in->Pos += k;
+    if (PfbSegmentType != 0) PfbBytesLeft -= static_cast<uint32_t>(k);
 }
 
 int FontSource::ReadTrailerByte() {

@@ -87,6 +87,11 @@ class FontSource {
     // stands (PFB segment data without headers, up to the end marker; PFA
     // text as the stream reads it), -1 at the end.
     int ReadTrailerByte();
+    // Skips the bytes before the next byte stop that ReadTrailerByte would
+    // give one by one as they stand: those the stream's buffer holds, in a
+    // stream not read as text (a PFB, a binary PFA section), within the PFB
+    // segment.
+    void SkipTrailerBytesBefore(unsigned char stop);
 
     InStream* FontInput;
     Diagnostics& Diag;

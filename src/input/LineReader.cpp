@@ -55,19 +55,35 @@ inline bool IsWhite(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0
 
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// The value of the run of digits that ends at p[j - 1] and starts after
+// from, folded in 16 bits (the low 16 bits of its value); j moves to its
+// first digit. From the last digit back: the low 16 bits of the sum do not
+// depend on the higher bits the scale loses.
+inline int16_t FoldDigitsBack(const unsigned char* p, size_t from, size_t& j) {
+    // Most lengths have one to three digits.
+    uint32_t number = static_cast<uint32_t>(p[--j] - '0');
+    if (j == from || !IsDigit(p[j - 1])) return static_cast<int16_t>(number);
+    number += 10 * static_cast<uint32_t>(p[--j] - '0');
+    if (j == from || !IsDigit(p[j - 1])) return static_cast<int16_t>(number);
+    number += 100 * static_cast<uint32_t>(p[--j] - '0');
+    uint32_t scale = 1000;
+    while (j > from && IsDigit(p[j - 1])) {
+        number += static_cast<uint32_t>(p[j - 1] - '0') * scale;
+        scale *= 10;
+        --j;
+    }
+    return static_cast<int16_t>(static_cast<uint16_t>(number));
+}
+
 // The length before a body marker: the value of the last run of digits in
-// p[from, end), folded in 16 bits as it is read; with no digits there, 0 at
-// the start of a line, -1 after a body (a marker then starts no body).
-int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool afterBody) {
+// p[from, end), folded in 16 bits; with no digits there, 0 at the start of a
+// line, -1 after a body (a marker then starts no body).
+inline int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool afterBody) {
     if (end <= from) return afterBody ? -1 : 0;
     size_t j = end;
     while (j > from && !IsDigit(p[j - 1])) --j;
     if (j == from) return afterBody ? -1 : 0;
-    size_t i = j - 1;
-    while (i > from && IsDigit(p[i - 1])) --i;
-    int16_t number = 0;
-    for (size_t k = i; k < j; ++k) number = static_cast<int16_t>(number * 10 + (p[k] - '0'));
-    return number;
+    return FoldDigitsBack(p, from, j);
 }
 
 // True when p[0..4) is " RD " or " -| " (p[3] is known to be a blank).
@@ -78,7 +94,7 @@ inline bool IsBodyMarker(const unsigned char* p) {
 // The index of the first byte in p[i, limit) that stops the scan of a line
 // whose piece starts at start: a line end, or the blank of " RD " or " -| "
 // (all four bytes in the piece); limit when there is none.
-size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
+inline size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
 #if defined(__SSE2__)
     // Sixteen bytes at once; the three bytes before each are looked at too
     // (before the piece they are not its bytes: markers there do not count).
@@ -89,28 +105,40 @@ size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t limit) {
     const __m128i d = _mm_set1_epi8('D');
     const __m128i minus = _mm_set1_epi8('-');
     const __m128i bar = _mm_set1_epi8('|');
-    for (; i + 16 <= limit; i += 16) {
+    for (; i < limit; i += 16) {
         auto at = [&](size_t back) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - back)); };
         __m128i x = at(0);
         __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr));
         __m128i blanks = _mm_and_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(at(3), blank));
         unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(ends));
-        if (_mm_movemask_epi8(blanks) != 0) {
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(blanks));
+        // The last sixteen may reach past limit: what lies there does not
+        // count.
+        if (limit - i < 16) {
+            unsigned inside = (1u << (limit - i)) - 1;
+            hits &= inside;
+            candidates &= inside;
+        }
+        // A marker ends at a blank: none before the first line end, that end.
+        if (hits != 0 && (candidates & ((hits & (0u - hits)) - 1)) == 0)
+            return i + static_cast<size_t>(__builtin_ctz(hits));
+        if (candidates != 0) {
             __m128i x1 = at(1);
             __m128i x2 = at(2);
             __m128i marker = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(x2, r), _mm_cmpeq_epi8(x1, d)),
                                           _mm_and_si128(_mm_cmpeq_epi8(x2, minus), _mm_cmpeq_epi8(x1, bar)));
-            unsigned markers = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(blanks, marker)));
+            unsigned markers = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(blanks, marker))) & candidates;
             if (i < start + 3) markers &= ~0u << (start + 3 - i);
             hits |= markers;
         }
         if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(hits));
     }
-#endif
+#else
     for (; i < limit; ++i) {
         unsigned char c = p[i];
         if (c == 0x0A || c == 0x0D || (c == ' ' && i >= start + 3 && IsBodyMarker(p + i - 3))) return i;
     }
+#endif
     return limit;
 }
 
@@ -137,9 +165,6 @@ bool WordAt(const unsigned char* line, int length, int i, const char* word) {
     int n = static_cast<int>(std::strlen(word));
     return length - i >= n && std::memcmp(line + i, word, static_cast<size_t>(n)) == 0;
 }
-
-// The first byte of a line that begins with "mark" after blanks or tabs.
-inline bool CanStartMark(unsigned char c) { return c == 'm' || IsBlankOrTab(c); }
 
 // A line that holds only "mark" (blanks or tabs around it): the first half of
 // an end of the encrypted part split over lines.
@@ -177,10 +202,11 @@ void LineReader::EnsurePlainRoom(size_t needed) {
 size_t LineReader::Compact(size_t start) {
     if (start == PlainFront) return 0;
     size_t moved = start - PlainFront;
-    std::memmove(Plain.get() + PlainFront, Plain.get() + start, PlainLen - start);
+    if (PlainLen > start) std::memmove(Plain.get() + PlainFront, Plain.get() + start, PlainLen - start);
     PlainLen -= moved;
     PlainPos = PlainFront;
     LastFill = FillKind::None;
+    LenIVScanAt = LenIVScanAt >= start ? LenIVScanAt - moved : PlainFront;
     return moved;
 }
 
@@ -265,6 +291,7 @@ void LineReader::GiveBackAhead() {
     }
     PlainPos = PlainLen = PlainFront;
     LastFill = FillKind::None;
+    LenIVScanAt = PlainFront;
 }
 
 // Delivers the next physical line in place (LineBuffer into Plain): up to
@@ -274,50 +301,90 @@ void LineReader::GiveBackAhead() {
 // body cut short by the end of the font is filled up with 0xFF.
 int LineReader::ReadPhysicalLine() {
     RestoreHeldByte();
+    FirstBody.Digits = -1;
     size_t start = PlainPos;
     size_t s = start;         // the next byte to look at
     size_t from = start;      // where the digits of a body length may start
     bool afterBody = false;   // from is the end of a body
-    int plain = 0;            // bytes of the line outside bodies
-    while (plain < LineLimit) {
-        if (s == PlainLen) {
-            size_t moved = Compact(start);
-            start -= moved;
-            s -= moved;
-            from -= moved;
-            if (!FillPlain()) break;
-        }
+    // Where the line's bytes outside bodies reach LineLimit: moves on with
+    // each body.
+    size_t budgetEnd = start + static_cast<size_t>(LineLimit);
+    for (;;) {
+        // Over the plain bytes at hand, with no call: the line end, or the
+        // point where more bytes are needed (count > 0 for a body).
         unsigned char* p = Plain.get();
-        size_t limit = std::min(PlainLen, s + static_cast<size_t>(LineLimit - plain));
-        size_t at = FindStop(p, start, s, limit);
-        bool stop = at < limit;
-        size_t i = stop ? at + 1 : limit;
-        unsigned char c = stop ? p[at] : 0;
-        plain += static_cast<int>(i - s);
-        s = i;
-        if (!stop) continue;
-        if (c != ' ') {
-            if (c == 0x0D) p[s - 1] = 0x0A;
-            break;
-        }
-        int16_t number = LastNumber(p, from, s - 4, afterBody);
-        if (number < 0) continue;
-        size_t count = static_cast<size_t>(number) + 1;
-        while (PlainLen - s < count) {
-            size_t moved = Compact(start);
-            start -= moved;
-            s -= moved;
-            if (!FillPlain()) {
-                // A missing byte of the body.
-                EnsurePlainRoom(PlainLen + 2);
-                Plain[PlainLen++] = 0xFF;
+        size_t len = PlainLen;
+        size_t count = 0;
+        bool ended = false;
+        for (;;) {
+            size_t limit = std::min(len, budgetEnd);
+            if (s >= limit) break;
+            size_t at = FindStop(p, start, s, limit);
+            if (at == limit) {
+                s = limit;
+                break;
             }
+            s = at + 1;
+            unsigned char c = p[at];
+            if (c != ' ') {
+                if (c == 0x0D) p[at] = 0x0A;
+                ended = true;
+                break;
+            }
+            size_t e = at - 3;   // the marker's first blank
+            int16_t number;
+            if (e > from && IsDigit(p[e - 1])) {
+                // The digits right before the marker, as most entries have
+                // them: the loader takes them from here.
+                size_t digits = e;
+                number = FoldDigitsBack(p, from, digits);
+                if (number < 0) continue;
+                if (!afterBody) {
+                    FirstBody.Digits = static_cast<int>(digits - start);
+                    FirstBody.Marker = static_cast<int>(e + 1 - start);
+                    FirstBody.Length = number;
+                }
+            } else {
+                number = LastNumber(p, from, e, afterBody);
+                if (number < 0) continue;
+            }
+            count = static_cast<size_t>(number) + 1;
+            if (len - s < count) break;
+            s += count;
+            budgetEnd += count;
+            from = s;
+            afterBody = true;
+            count = 0;
         }
-        s += count;
-        from = s;
-        afterBody = true;
+        if (ended) break;
+        if (count > 0) {
+            while (PlainLen - s < count) {
+                size_t moved = Compact(start);
+                start -= moved;
+                s -= moved;
+                budgetEnd -= moved;
+                if (!FillPlain()) {
+                    // A missing byte of the body.
+                    EnsurePlainRoom(PlainLen + 2);
+                    Plain[PlainLen++] = 0xFF;
+                }
+            }
+            s += count;
+            budgetEnd += count;
+            from = s;
+            afterBody = true;
+            continue;
+        }
+        if (s >= budgetEnd) break;
+        // s is at PlainLen.
+        size_t moved = Compact(start);
+        start -= moved;
+        s -= moved;
+        from -= moved;
+        budgetEnd -= moved;
+        if (!FillPlain()) break;
     }
-    EnsurePlainRoom(s + 1);
+    if (s + 1 + PlainSlack > PlainSize) EnsurePlainRoom(s + 1);
     if (s < PlainLen) {
         HeldByte = Plain[s];
         HeldAt = s;
@@ -326,6 +393,9 @@ int LineReader::ReadPhysicalLine() {
     PlainPos = s;
     LineBuffer = Plain.get() + start;
     LineLength = static_cast<int>(s - start);
+    LineInPlace = true;
+    LineStart = start;
+    LenIVQuiet = LenIVScanAt >= start && LenIVScanAt + 7 > s;
     return LineLength;
 }
 
@@ -334,6 +404,10 @@ void LineReader::SetLine(const std::string& line) {
     std::memcpy(LineBuffer, line.data(), line.size());
     LineBuffer[line.size()] = 0;
     LineLength = static_cast<int>(line.size());
+    LineInPlace = false;
+    LineStart = NotInPlace;
+    LenIVQuiet = false;
+    FirstBody.Digits = -1;
 }
 
 // The next line read ahead, or else the next physical line, into LineBuffer.
@@ -344,9 +418,9 @@ int LineReader::NextLine() {
     return LineLength;
 }
 
-int LineReader::ReadLine() {
-    int n = NextLine();
-    if (!Decrypting || !IsMarkLine(LineBuffer, n)) return n;
+// After a line that may start with "mark", in the encrypted part.
+int LineReader::AfterMarkLine(int n) {
+    if (!IsMarkLine(LineBuffer, n)) return n;
     // "mark" alone on its line: the end of the encrypted part when
     // "currentfile closefile" follows after nothing but white space (AFDKO's
     // tx writes them on two lines). The lines read ahead are delivered as one
@@ -410,16 +484,71 @@ bool IsLenIVKey(const unsigned char* p) {
     return true;
 }
 
+// The first position from i on, below end, of a 'V' in p; end when there is
+// none. Up to fifteen bytes after end may be read.
+size_t FindV(const unsigned char* p, size_t i, size_t end) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8('V');
+    auto at = [&](size_t k) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), v); };
+    // Sixty-four bytes at a time, then sixteen.
+    for (; i + 64 <= end; i += 64) {
+        __m128i any = _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+    for (; i < end; i += 16) {
+        int hits = _mm_movemask_epi8(at(i));
+        if (hits != 0) return std::min(end, i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))));
+    }
+    return end;
+#else
+    for (; i < end; ++i)
+        if (p[i] == 'V') return i;
+    return end;
+#endif
+}
+
 }   // namespace
+
+// The first position from i on where "/lenIV " may start in the plain bytes:
+// the sixth byte of the key, its 'V', is looked for. The first position
+// whose 'V' byte is not yet known when there is none.
+size_t LineReader::NextLenIVCandidate(size_t i) const {
+    size_t unknown = PlainLen - 5;
+    if (i >= unknown) return i;
+    return FindV(Plain.get(), i + 5, PlainLen) - 5;
+}
 
 // The first "/lenIV " of the line up to its first zero byte, as strstr
 // would find it.
-void LineReader::DetectLenIV() {
-    const unsigned char* end = LineBuffer + LineLength;
-    const unsigned char* at = FindSlash(LineBuffer, end);
-    while (at != nullptr && !IsLenIVKey(at)) at = FindSlash(at + 1, end);
-    if (at == nullptr) return;
-    const char* p = reinterpret_cast<const char*>(at) + 7;
+void LineReader::SearchLenIV() {
+    if (!LineInPlace) {
+        const unsigned char* end = LineBuffer + LineLength;
+        const unsigned char* at = FindSlash(LineBuffer, end);
+        while (at != nullptr && !IsLenIVKey(at)) at = FindSlash(at + 1, end);
+        if (at != nullptr) TakeLenIV(at);
+        return;
+    }
+    // The search goes on from where it stopped for the lines before, over
+    // the bytes it has not yet looked at: most lines hold no 'V' at all. The
+    // key lies inside the line, so the zero after the line does not hide one.
+    const unsigned char* p = Plain.get();
+    size_t start = LineStart;
+    size_t end = start + static_cast<size_t>(LineLength);
+    if (LenIVScanAt < start) LenIVScanAt = start;
+    while (LenIVScanAt + 7 <= end) {
+        const unsigned char* at = p + LenIVScanAt;
+        if (IsLenIVKey(at)) {
+            // A zero byte before the key ends the line for the search.
+            if (std::memchr(LineBuffer, 0, LenIVScanAt - start) == nullptr) TakeLenIV(at);
+            return;
+        }
+        LenIVScanAt = NextLenIVCandidate(LenIVScanAt + 1);
+    }
+}
+
+// The value after the key at key, when a number follows it.
+void LineReader::TakeLenIV(const unsigned char* key) {
+    const char* p = reinterpret_cast<const char*>(key) + 7;
     // A negative lenIV: the charstrings are not encrypted.
     bool negative = *p == '-';
     if (negative) ++p;
@@ -437,8 +566,7 @@ void LineReader::DetectLenIV() {
     LenIV = static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-bool IsEexecEndLine(const unsigned char* line, int length) {
-    if (length <= 0 || !CanStartMark(line[0])) return false;
+bool MatchesEexecEnd(const unsigned char* line, int length) {
     int i = SkipBlanks(line, length, 0);
     if (!WordAt(line, length, i, "mark")) return false;
     int j = SkipWhite(line, length, i + 4);
@@ -456,6 +584,8 @@ void LineReader::KeepTextAfterCleartomark() {
     int matched = 0;
     int c;
     while (matched < WordLength) {
+        // Away from a match only the word's first letter matters.
+        if (matched == 0) Source.SkipTrailerBytesBefore(static_cast<unsigned char>(Word[0]));
         c = Source.ReadTrailerByte();
         if (c < 0) return;
         // No proper prefix of the word recurs inside it, so a mismatch only

@@ -17,11 +17,34 @@ constexpr int LineLimit = 4096;   // plain bytes of one line read
 // The most text kept from after the input's own "cleartomark".
 constexpr size_t TrailerTailLimit = 65536;
 
+// The first byte of a line that begins with "mark" after blanks or tabs.
+struct MarkStartTable {
+    bool Start[256];
+    constexpr MarkStartTable() : Start() { Start['m'] = Start[' '] = Start['\t'] = true; }
+};
+inline constexpr MarkStartTable MarkStarts{};
+inline bool CanStartMark(unsigned char c) { return MarkStarts.Start[c]; }
+
+// IsEexecEndLine for a line whose first byte can start "mark".
+bool MatchesEexecEnd(const unsigned char* line, int length);
+
 // True for the line that ends the encrypted part: "mark", white space (line
 // ends included: ReadLine delivers "mark" and a "currentfile closefile" on a
 // later line as one logical line), "currentfile", blanks or tabs,
 // "closefile" and its line end; blanks or tabs before it allowed.
-bool IsEexecEndLine(const unsigned char* line, int length);
+inline bool IsEexecEndLine(const unsigned char* line, int length) {
+    return length > 0 && CanStartMark(line[0]) && MatchesEexecEnd(line, length);
+}
+
+// The first body of a line, when the digits of its length come right
+// before its marker (" RD " or " -| "): the offsets in the line of those
+// digits and of the marker token after its blank, and the length they give
+// (the low 16 bits of their value). Digits is -1 for any other line.
+struct FirstBodyMarker {
+    int Digits = -1;
+    int Marker = 0;
+    int16_t Length = 0;
+};
 
 // The lines of one font read from a stream, decrypted from the eexec start
 // on.
@@ -35,8 +58,19 @@ class LineReader {
     LineReader& operator=(const LineReader&) = delete;
 
     int StartDecryption(int c);
-    int ReadLine();
-    void DetectLenIV();
+    // The next logical line into LineBuffer, LineLength bytes; 0 at the end
+    // of the font.
+    int ReadLine() {
+        int n = PendingLines.empty() ? ReadPhysicalLine() : NextLine();
+        if (Decrypting && CanStartMark(LineBuffer[0])) return AfterMarkLine(n);
+        return n;
+    }
+    // Takes the value of the first "/lenIV " of the line last read, up to
+    // its first zero byte, into LenIV.
+    void DetectLenIV() {
+        if (LenIVQuiet) return;
+        SearchLenIV();
+    }
 
     // The next cleartext byte, 0-255, or -1 at the end of the font.
     int ReadPlainByte() {
@@ -68,6 +102,7 @@ class LineReader {
     bool Decrypting = false;
     uint16_t EexecInputKey = EexecStartKey;
     int16_t LenIV = 4;
+    FirstBodyMarker FirstBody;   // of the line last read
     // Text kept from after the input's own "cleartomark"; the writer puts it
     // after the trailer.
     std::string TrailerTail;
@@ -90,6 +125,10 @@ class LineReader {
     }
     void SetLine(const std::string& line);
     int NextLine();
+    int AfterMarkLine(int n);
+    size_t NextLenIVCandidate(size_t i) const;
+    void SearchLenIV();
+    void TakeLenIV(const unsigned char* key);
 
     // The plain bytes decrypted so far and not yet delivered, at
     // [PlainPos, PlainLen) of Plain; a physical line is delivered in place,
@@ -105,6 +144,19 @@ class LineReader {
     static constexpr size_t NoHeld = ~static_cast<size_t>(0);
     size_t HeldAt = NoHeld;
     unsigned char HeldByte = 0;
+    // The line last read lies in Plain, from LineStart on (else in
+    // LineStorage, and LineStart is NotInPlace).
+    static constexpr size_t NotInPlace = ~static_cast<size_t>(0);
+    bool LineInPlace = false;
+    size_t LineStart = NotInPlace;
+    // For the /lenIV search: no "/lenIV " starts in Plain from the line last
+    // read on up to LenIVScanAt, so that the search for a line, bodies
+    // included, goes on over bytes not yet looked at, in long runs past the
+    // ends of lines.
+    size_t LenIVScanAt = PlainFront;
+    // The line last read lies before LenIVScanAt, where it need not be
+    // searched: most lines do.
+    bool LenIVQuiet = false;
     // The last bulk fill: its plain bytes start at FillPlainStart; its
     // cipher bytes, FillCount of them (Binary) or the hexadecimal digits
     // for as many (Hex), at FillInPos of the stream's buffer; the key before

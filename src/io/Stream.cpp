@@ -23,7 +23,7 @@ std::vector<OutStream*> OpenedOutStreams;
 
 void RunStreams::PrepareBuffer(InStream* s) {
     if (!SpareBuffers.empty()) {
-        s->Buffer.swap(SpareBuffers.back());
+        s->Buffer.GiveStorage(std::move(SpareBuffers.back()));
         SpareBuffers.pop_back();
     }
     s->Buffer.resize(InBufferSize);
@@ -31,7 +31,8 @@ void RunStreams::PrepareBuffer(InStream* s) {
 }
 
 void RunStreams::KeepBuffer(InStream* s) {
-    if (SpareBuffers.size() < 4) SpareBuffers.push_back(std::move(s->Buffer));
+    // Borrowed bytes are the caller's: there is no storage to keep.
+    if (SpareBuffers.size() < 4 && !s->Buffer.Borrowed()) SpareBuffers.push_back(s->Buffer.TakeStorage());
 }
 
 InStream* RunStreams::OpenInStream(const char* path, bool textMode) {
@@ -98,10 +99,11 @@ RunStreams::~RunStreams() { CloseAllInStreams(); }
 bool RefillInStream(InStream* s) {
     if (s->SawEof) return false;
     size_t keep = s->Len - s->Pos;
-    if (keep > 0 && s->Pos > 0) std::memmove(s->Buffer.data(), s->Buffer.data() + s->Pos, keep);
+    unsigned char* buffer = s->Buffer.Writable();
+    if (keep > 0 && s->Pos > 0) std::memmove(buffer, buffer + s->Pos, keep);
     s->Pos = 0;
     s->Len = keep;
-    size_t n = std::fread(s->Buffer.data() + keep, 1, s->Buffer.size() - keep, s->File);
+    size_t n = std::fread(buffer + keep, 1, s->Buffer.size() - keep, s->File);
     s->Len += n;
     s->BytesRead += n;
     if (n == 0) {
@@ -135,13 +137,20 @@ int TextGetSlow(InStream* s, int c) {
 
 void StreamUngetByte(InStream* s, int c) {
     if (c < 0) return;
+    // The byte just read goes back without a write (borrowed bytes stay
+    // untouched).
+    if (s->Pos > 0 && s->Buffer[s->Pos - 1] == c) {
+        --s->Pos;
+        return;
+    }
     if (s->Pos > 0) {
-        s->Buffer[--s->Pos] = static_cast<unsigned char>(c);
+        s->Buffer.Writable()[--s->Pos] = static_cast<unsigned char>(c);
         return;
     }
     if (s->Len == s->Buffer.size()) s->Buffer.resize(s->Buffer.size() + 1);
-    std::memmove(s->Buffer.data() + 1, s->Buffer.data(), s->Len);
-    s->Buffer[0] = static_cast<unsigned char>(c);
+    unsigned char* buffer = s->Buffer.Writable();
+    std::memmove(buffer + 1, buffer, s->Len);
+    buffer[0] = static_cast<unsigned char>(c);
     ++s->Len;
 }
 
@@ -299,6 +308,11 @@ OutStream* RunStreams::OpenOutStream(const char* path, const char* mode) {
     // write), the file is written in place.
     if (f == nullptr) f = std::fopen(path, mode);
     if (f == nullptr) return nullptr;
+    // The stream's own buffer serves the writes: each drain is then one
+    // write call, where a buffer of the file's own would split a drain that
+    // does not end on its block size into two. Formatted text goes to the
+    // file after the buffer's bytes.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     OutStream* s = new OutStream;
     s->File = f;
     s->Name = path;
@@ -337,35 +351,24 @@ OutStream* RunStreams::StdoutStream() {
     return StdoutOutStream.get();
 }
 
-OutStream* OpenMemoryOutStream(const char* name) {
-    OutStream* s = new OutStream;
-    s->Name = name;
-    s->InMemory = true;
-    s->Ptr = s->Buffer;
-    s->End = s->Buffer + OutBufferSize;
-    return s;
-}
-
-namespace {
-
-// Hands n bytes at p to the file or the memory behind the stream.
-void PutOut(OutStream* s, const void* p, size_t n) {
-    if (n == 0) return;
-    if (s->InMemory) {
-        const unsigned char* bytes = static_cast<const unsigned char*>(p);
-        s->Memory.insert(s->Memory.end(), bytes, bytes + n);
-    } else {
-        fwrite_unlocked(p, 1, n, s->File);
-    }
-}
-
-}   // namespace
-
 void DrainOutStream(OutStream* s) {
-    size_t n = static_cast<size_t>(s->Ptr - s->Buffer);
-    PutOut(s, s->Buffer, n);
+    // A memory output holds its bytes where they were written.
+    if (s->InMemory) {
+        GrowMemoryOutput(s, OutBufferSize);
+        return;
+    }
+    size_t n = static_cast<size_t>(s->Ptr - s->Start);
+    if (n > 0) fwrite_unlocked(s->Start, 1, n, s->File);
     s->Drained += n;
-    s->Ptr = s->Buffer;
+    s->Ptr = s->Start;
+}
+
+void OutMakeRoom(OutStream* s, size_t n) {
+    if (s->InMemory) {
+        GrowMemoryOutput(s, n);
+    } else {
+        DrainOutStream(s);
+    }
 }
 
 void OutWrite(OutStream* s, const void* p, size_t n) {
@@ -374,13 +377,18 @@ void OutWrite(OutStream* s, const void* p, size_t n) {
         s->Ptr += n;
         return;
     }
+    if (s->InMemory) {
+        GrowMemoryOutput(s, n);
+        std::memcpy(s->Ptr, p, n);
+        s->Ptr += n;
+        return;
+    }
     DrainOutStream(s);
-    PutOut(s, p, n);
+    fwrite_unlocked(p, 1, n, s->File);
     s->Drained += n;
 }
 
 void OutPrintf(OutStream* s, const char* format, ...) {
-    DrainOutStream(s);
     va_list args;
     va_start(args, format);
     int n;
@@ -390,15 +398,17 @@ void OutPrintf(OutStream* s, const char* format, ...) {
         n = std::vsnprintf(nullptr, 0, format, again);
         va_end(again);
         if (n > 0) {
-            std::string text(static_cast<size_t>(n) + 1, '\0');
-            std::vsnprintf(text.data(), text.size(), format, args);
-            PutOut(s, text.data(), static_cast<size_t>(n));
+            // Formatted in place, its NUL in the room after it.
+            GrowMemoryOutput(s, static_cast<size_t>(n) + 1);
+            std::vsnprintf(reinterpret_cast<char*>(s->Ptr), static_cast<size_t>(n) + 1, format, args);
+            s->Ptr += n;
         }
     } else {
+        DrainOutStream(s);
         n = std::vfprintf(s->File, format, args);
+        if (n > 0) s->Drained += static_cast<unsigned long long>(n);
     }
     va_end(args);
-    if (n > 0) s->Drained += static_cast<unsigned long long>(n);
 }
 
 bool IsSameFile(InStream* in, OutStream* out) {
@@ -414,9 +424,8 @@ bool IsSameFile(InStream* in, OutStream* out) {
 }
 
 void CheckOutStream(OutStream* s, Diagnostics& diag) {
-    if (s == nullptr || s->Closed) return;
+    if (s == nullptr || s->Closed || s->InMemory) return;
     DrainOutStream(s);
-    if (s->InMemory) return;
     if (std::fflush(s->File) != 0 || std::ferror(s->File)) {
         diag.Fatal("? Glyphcut: Can't write file '%s'\n", s->Name.c_str());
     }

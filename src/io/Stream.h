@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "io/InBuffer.h"
 
 class Diagnostics;
 
@@ -17,7 +20,7 @@ struct InStream {
     bool TextMode = false;
     bool SawEof = false;    // the file has no more bytes to give
     bool TextEnd = false;   // text mode met a byte 0x1A
-    std::vector<unsigned char> Buffer;
+    InBuffer Buffer;
     size_t Pos = 0;
     size_t Len = 0;
     unsigned long long BytesRead = 0;   // every byte taken from the file so far
@@ -53,13 +56,29 @@ size_t PeekRaw(InStream* s, unsigned char* out, size_t n);
 // when the file has ended before any byte.
 bool StreamReadLine(InStream* s, std::string& line);
 
-constexpr size_t OutBufferSize = 1 << 16;
+// The buffer of an output stream. 8 KiB takes a write call for every 8 KiB
+// of output, which costs nothing measurable beside making the bytes, and
+// touches an eighth of the pages of a 64 KiB buffer.
+constexpr size_t OutBufferSize = 1 << 13;
+
+// The modes of OpenOutStream, as arrays of their own rather than string
+// literals: the linker may merge a short literal into the tail of any other
+// string of the program, and reading it there brings in read-only pages that
+// nothing else of a run needs.
+inline constexpr char WriteMode[] = "w";
+inline constexpr char AppendMode[] = "a";
+inline constexpr char WriteBinaryMode[] = "wb";
 
 // An output that replaces a regular file (or makes a new one) writes into a
 // temporary file in the target's folder and renames it over the target when
 // it is closed: a run that is stopped half-way leaves the old file as it was,
 // and two runs writing one file leave one of their files whole.
 struct OutStream {
+    OutStream() = default;
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+    ~OutStream() { std::free(Memory); }
+
     FILE* File = nullptr;
     std::string Name;   // as given on the command line; "-" for standard output
     bool IsStdout = false;
@@ -70,29 +89,41 @@ struct OutStream {
     unsigned long long TargetDevice = 0;
     unsigned long long TargetInode = 0;
     unsigned long long Drained = 0;   // bytes handed to the file so far
-    unsigned char* Ptr = nullptr;     // next free byte of Buffer
+    unsigned char* Start = Buffer;    // the first byte not yet drained
+    unsigned char* Ptr = nullptr;     // next free byte
     unsigned char* End = nullptr;
-    // An output into memory has no file: the drained bytes grow Memory.
+    // An output into memory has no file and leaves Buffer unused: the bytes
+    // are written straight into Memory (malloc'd), which grows as they come
+    // and becomes the result (TakeMemoryOutput).
     bool InMemory = false;
-    std::vector<unsigned char> Memory;
+    unsigned char* Memory = nullptr;
+    size_t MemoryCapacity = 0;
     unsigned char Buffer[OutBufferSize];
 };
 
-// An output that collects its bytes in memory (in Memory once drained),
-// named name in messages; the caller owns and deletes it. It never fails to
-// write.
+// An output that collects its bytes in memory, named name in messages; the
+// caller owns and deletes it. It never fails to write (std::bad_alloc when
+// memory runs out).
 OutStream* OpenMemoryOutStream(const char* name);
+// Every byte written to a memory output, handed over as one malloc'd block
+// (null when nothing was written); the stream is left empty.
+unsigned char* TakeMemoryOutput(OutStream* s, size_t& length);
+// Room for n more bytes at the end of a memory output.
+void GrowMemoryOutput(OutStream* s, size_t n);
 
 // Hands the buffered bytes to the file.
 void DrainOutStream(OutStream* s);
+// Room for n more bytes (n at most OutBufferSize): the buffer drained, or a
+// memory output grown.
+void OutMakeRoom(OutStream* s, size_t n);
 
 inline void OutPutByte(OutStream* s, int c) {
-    if (s->Ptr == s->End) DrainOutStream(s);
+    if (s->Ptr == s->End) OutMakeRoom(s, 1);
     *s->Ptr++ = static_cast<unsigned char>(c);
 }
 // Two bytes at once (a pair of hexadecimal digits).
 inline void OutPutPair(OutStream* s, int a, int b) {
-    if (s->End - s->Ptr < 2) DrainOutStream(s);
+    if (s->End - s->Ptr < 2) OutMakeRoom(s, 2);
     s->Ptr[0] = static_cast<unsigned char>(a);
     s->Ptr[1] = static_cast<unsigned char>(b);
     s->Ptr += 2;
@@ -101,12 +132,12 @@ void OutWrite(OutStream* s, const void* p, size_t n);
 // Room for n more bytes (n at most OutBufferSize) at the stream's position:
 // the caller writes them at the pointer returned and moves Ptr past them.
 inline unsigned char* OutRoom(OutStream* s, size_t n) {
-    if (static_cast<size_t>(s->End - s->Ptr) < n) DrainOutStream(s);
+    if (static_cast<size_t>(s->End - s->Ptr) < n) OutMakeRoom(s, n);
     return s->Ptr;
 }
 // Every byte written to the stream so far, buffered ones included.
 inline unsigned long long OutBytesWritten(const OutStream* s) {
-    return s->Drained + static_cast<unsigned long long>(s->Ptr - s->Buffer);
+    return s->Drained + static_cast<unsigned long long>(s->Ptr - s->Start);
 }
 void OutPrintf(OutStream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -34,14 +34,19 @@ char* Arena::fStrDup(const char* s) {
 // first of a chunk, large blocks, tables, and all of them while the test
 // seam is set. The data block is counted first, then, for every 128th
 // tracked block, the registration block; each may be refused.
-void* Arena::AllocNamedSlow(size_t size, const char* name, bool table) {
+void* Arena::AllocNamedSlow(size_t size, const char* name, bool table, size_t* room) {
     if ((AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed) || size > static_cast<size_t>(PTRDIFF_MAX))
         Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     size_t rounded = size == 0 ? Alignment : (size + (Alignment - 1)) & ~(Alignment - 1);
     bool ownBlock = table || size > LargeBlock;
     void* p;
     if (ownBlock) {
-        p = std::malloc(size == 0 ? 1 : size);
+        p = nullptr;
+        if (room != nullptr && *room > size) {
+            p = std::malloc(*room);
+            if (p == nullptr) *room = size;
+        }
+        if (p == nullptr) p = std::malloc(size == 0 ? 1 : size);
         if (p == nullptr) Diag.Fatal("? Glyphcut: Not enought memory for %s(needed %zu bytes)\n", name, size);
     } else {
         if (rounded > static_cast<size_t>(ChunkEnd - ChunkNext)) {
@@ -96,6 +101,11 @@ void Arena::CountNamedSlow(size_t size, const char* name) {
 
 void* Arena::fAllocTable(size_t size, const char* name) { return AllocNamedSlow(size, name, true); }
 
+void* Arena::fAllocTable(size_t size, size_t& room, const char* name) {
+    if (room < size) room = size;
+    return AllocNamedSlow(size, name, true, &room);
+}
+
 void Arena::ReleaseTracked() {
     for (void* p : Tables) std::free(p);
     Tables.clear();
@@ -143,6 +153,51 @@ void Arena::fFreePlain(void* p) {
     }
 }
 
+char* Arena::fLineDup(const char* s) {
+    if (!LineCopiesInChunks) return fStrDup(s);
+    size_t n = std::strlen(s) + 1;
+    if (AllocationsAllowed != 0 && AllocationsMade >= AllocationsAllowed)
+        Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", n);
+    if (LineChunks.empty() || n > LineChunks[LineChunk].Size - LineUsed) NextLineChunk(n);
+    char* p = reinterpret_cast<char*>(LineChunks[LineChunk].Data) + LineUsed;
+    LineUsed += n;
+    ++AllocationsMade;
+    std::memcpy(p, s, n);
+    return p;
+}
+
+// Moves to the chunk after the one in use, an empty one with room for size
+// bytes, kept or new.
+void Arena::NextLineChunk(size_t size) {
+    size_t next = LineChunks.empty() ? 0 : LineChunk + 1;
+    if (next >= LineChunks.size() || LineChunks[next].Size < size) {
+        size_t chunkSize = size > LineChunkSize ? size : LineChunkSize;
+        auto* data = static_cast<unsigned char*>(std::malloc(chunkSize));
+        if (data == nullptr) Diag.Fatal("? Glyphcut: Not enought memory(needed %zu bytes)\n", size);
+        LineChunks.insert(LineChunks.begin() + static_cast<std::ptrdiff_t>(next), Chunk{data, chunkSize});
+    }
+    LineChunk = next;
+    LineUsed = 0;
+}
+
+void Arena::fFreeNewestLines(char* const* lines, size_t count) {
+    if (count == 0) return;
+    if (!LineCopiesInChunks) {
+        for (size_t i = 0; i < count; ++i) fFreePlain(lines[i]);
+        return;
+    }
+    // The oldest of them is where the chunks are filled up to from now on.
+    auto first = reinterpret_cast<uintptr_t>(lines[0]);
+    for (size_t i = LineChunk + 1; i-- > 0;) {
+        auto data = reinterpret_cast<uintptr_t>(LineChunks[i].Data);
+        if (first >= data && first - data < LineChunks[i].Size) {
+            LineChunk = i;
+            LineUsed = first - data;
+            return;
+        }
+    }
+}
+
 void Arena::ResetMemory() {
     ReleaseTracked();
     for (const Chunk& c : Chunks) std::free(c.Data);
@@ -154,6 +209,10 @@ void Arena::ResetMemory() {
     for (void* p : PlainBlocks) std::free(p);
     PlainBlocks.clear();
     PlainBlocks.shrink_to_fit();
+    for (const Chunk& c : LineChunks) std::free(c.Data);
+    LineChunks.clear();
+    LineChunks.shrink_to_fit();
+    LineChunk = LineUsed = 0;
     AllocationsMade = 0;
 }
 
@@ -162,4 +221,5 @@ Arena::~Arena() {
     for (void* p : OwnBlocks) std::free(p);
     for (const Chunk& c : Chunks) std::free(c.Data);
     for (void* p : PlainBlocks) std::free(p);
+    for (const Chunk& c : LineChunks) std::free(c.Data);
 }

@@ -51,9 +51,27 @@ class Arena {
     // A tracked block that fFreeNamed can give back before fAllFree (the
     // table of a Subrs array or of the CharStrings).
     void* fAllocTable(size_t size, const char* name);
+    // The same, counted, refused and reported as a table of size bytes, with
+    // room for room bytes (at least size) where the heap has them: room is
+    // set to the bytes the block has.
+    void* fAllocTable(size_t size, size_t& room, const char* name);
+    // Counts a table of size bytes that takes the place of one given back,
+    // as fAllocTable and fFreeNamed of the old table would, refused as
+    // fAllocTable would be: for a table that grows within its own room.
+    void fRecountTable(size_t size, const char* name) {
+        CountNamedSlow(size, name);
+        --TrackedLive;
+    }
     void fAllFree();
     // Gives a plain block back early (one that nothing will use again).
     void fFreePlain(void* p);
+    // A copy of the line s that lives to the end of the run, counted and
+    // refused as the block of fStrDup is; the copies are packed one after
+    // another into chunks of their own.
+    char* fLineDup(const char* s);
+    // Gives back lines[0] to lines[count - 1], the newest copies fLineDup
+    // made, oldest first: their room is handed out again.
+    void fFreeNewestLines(char* const* lines, size_t count);
     // The same for a block from fAllocTable.
     void fFreeNamed(void* p);
     // Releases every allocation, plain ones included, and the kept chunks,
@@ -67,7 +85,7 @@ class Arena {
 
   private:
     static constexpr size_t Alignment = 8;
-    static constexpr size_t ChunkSize = 16 * 1024;
+    static constexpr size_t ChunkSize = 8 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
     // Under the address sanitizer every tracked block is a heap block of its
     // own, so that it sees the bounds of each.
@@ -81,7 +99,20 @@ class Arena {
         size_t Size;
     };
 
+    // Line copies come from chunks of this size (a longer line has a chunk
+    // of its own size): the encoding vectors of a long list of fonts fill a
+    // first chunk that is made early and only touched as far as it is
+    // filled. Under the address sanitizer each copy is a heap block of its
+    // own, as a block of fStrDup is.
+    static constexpr size_t LineChunkSize = 32 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool LineCopiesInChunks = false;
+#else
+    static constexpr bool LineCopiesInChunks = true;
+#endif
+
     void* HeapAllocate(size_t size);
+    void NextLineChunk(size_t size);
     // Counts one tracked allocation (and its share of a registration block);
     // false, counting nothing, where the seam refuses the data block.
     bool CountTracked() {
@@ -95,7 +126,7 @@ class Arena {
         ++TrackedLive;
         return true;
     }
-    void* AllocNamedSlow(size_t size, const char* name, bool table = false);
+    void* AllocNamedSlow(size_t size, const char* name, bool table = false, size_t* room = nullptr);
     void CountNamedSlow(size_t size, const char* name);
     void ReleaseTracked();
 
@@ -118,4 +149,10 @@ class Arena {
     // so that a process running several runs can give them back between
     // runs.
     std::vector<void*> PlainBlocks;
+    // The chunks of line copies, in the order they are filled: the copies
+    // are in chunks 0 to LineChunk, the last of them ending at LineUsed;
+    // the chunks after it are empty and handed out next.
+    std::vector<Chunk> LineChunks;
+    size_t LineChunk = 0;
+    size_t LineUsed = 0;
 };

@@ -7,7 +7,7 @@
 // how interpreters tell a binary eexec section from a hexadecimal one.
 const char EexecLeadBytes[5] = "GLC!";
 
-FontWriter::FontWriter(OutStream* out, bool pfb) : Out(out), Pfb(pfb) {
+FontWriter::FontWriter(OutStream* out, bool pfb) : Out(out), Pfb(pfb), HexForm(!pfb) {
     if (Pfb) SegmentBuffer.reset(new unsigned char[SegmentCapacity]);
 }
 
@@ -16,16 +16,22 @@ FontWriter::FontWriter(OutStream* out, const FontFileForm& form)
 
 namespace {
 
-// Encrypts count bytes of p and writes each cipher byte as its two
-// hexadecimal digits at dst; returns the key after them.
-inline uint32_t EncryptToHex(const unsigned char* p, unsigned char* dst, int count, uint32_t key) {
-#pragma GCC unroll 8
-    for (int k = 0; k < count; ++k) {
-        uint32_t c = (p[k] ^ (key >> 8)) & 0xFF;
-        key = CipherKeyAfter(c, key);
-        std::memcpy(dst + 2 * k, HexPairs.Pairs[c], 2);
-    }
-    return key;
+// One step: the cipher byte of *p as its two hexadecimal digits at dst.
+__attribute__((always_inline)) inline void HexStep(const unsigned char* p, unsigned char* dst, uint32_t& key) {
+    std::memcpy(dst, HexPairs.Pairs[EncryptStepWide(*p, key)], 2);
+}
+
+// Encrypts count (at most 32) bytes from p and writes each cipher byte as
+// its two hexadecimal digits at dst, moving p, dst and the key past them:
+// a jump into one straight run of the steps of a line.
+__attribute__((always_inline)) inline void EncryptToHex(const unsigned char*& p, unsigned char*& dst, size_t count,
+                                                        uint32_t& key) {
+    p += count;
+    dst += 2 * count;
+    const unsigned char* end = p;
+    unsigned char* hexEnd = dst;
+    auto step = [&](ptrdiff_t j) __attribute__((always_inline)) { HexStep(end + j, hexEnd + 2 * j, key); };
+    StepsDownFrom(count, step);
 }
 
 // Eight lines of 64 zeros: the trailer of every encrypted section.
@@ -51,11 +57,12 @@ void FontWriter::EmitSegmentByte(int b) {
     if (SegmentLength >= SegmentCapacity) FlushSegment();
 }
 
-void FontWriter::EmitBytes(const unsigned char* p, int n) {
+// Every run but encrypted hexadecimal text.
+void FontWriter::EmitOtherRun(const unsigned char* p, int n) {
     if (n <= 0) return;
     if (Pfb) {
         EmitSegmentRun(p, n);
-    } else if (EexecActive && BinaryEexec) {
+    } else if (EexecActive) {
         // A FontFile program: the cipher bytes as they are.
         while (n > 0) {
             int chunk = n < static_cast<int>(OutBufferSize) ? n : static_cast<int>(OutBufferSize);
@@ -65,8 +72,6 @@ void FontWriter::EmitBytes(const unsigned char* p, int n) {
             p += chunk;
             n -= chunk;
         }
-    } else if (EexecActive) {
-        EmitHexRun(p, n);
     } else {
         OutWrite(Out, p, static_cast<size_t>(n));
     }
@@ -92,45 +97,66 @@ void FontWriter::EmitSegmentRun(const unsigned char* p, int n) {
     }
 }
 
+namespace {
+
 // Encrypted hexadecimal text, the bulk of a PFA: lines of 64 digits, each
-// line end written just before the digits that follow it. Whole lines are
-// made many at a time in the stream's buffer; the key and the output
-// position stay in registers.
+// line end written just before the digits that follow it. A piece of a run
+// goes into the stream's buffer whole, a line at a time (the rest of the
+// open line first); the key and the output position stay in registers.
+// Returns the end of the text written at dst.
+__attribute__((always_inline)) inline unsigned char* EncryptHexPiece(const unsigned char* p, size_t n,
+                                                                     unsigned char* dst, uint32_t& key, size_t& room) {
+    for (;;) {
+        size_t line = n < room ? n : room;
+        EncryptToHex(p, dst, line, key);
+        n -= line;
+        room -= line;
+        if (n == 0) return dst;
+        *dst++ = '\n';
+        room = 32;
+    }
+}
+
+// The room a piece of n bytes may take: 64 digits for every 32 bytes and
+// at most one line end for each 32 (one more when it ends mid-line).
+constexpr size_t HexPieceRoom(size_t n) { return 2 * n + n / 32 + 1; }
+
+// The largest piece whose room the stream's buffer always has once drained.
+constexpr size_t MostHexPiece = 32 * (OutBufferSize / 65 - 1);
+static_assert(MostHexPiece > 0 && HexPieceRoom(MostHexPiece) <= OutBufferSize, "a piece fits the buffer");
+
+}   // namespace
+
+// A run that fits the stream's buffer as it stands goes in at once, with no
+// call made; the others in pieces.
 void FontWriter::EmitHexRun(const unsigned char* p, int n) {
+    if (n <= 0) return;
+    size_t count = static_cast<size_t>(n);
+    OutStream* out = Out;
+    if (count > MostHexPiece || static_cast<size_t>(out->End - out->Ptr) < HexPieceRoom(count)) {
+        EmitHexPieces(p, count);
+        return;
+    }
+    uint32_t key = EexecOutputKey;
+    size_t room = static_cast<size_t>(LineRoom);
+    out->Ptr = EncryptHexPiece(p, count, out->Ptr, key, room);
+    EexecOutputKey = static_cast<uint16_t>(key);
+    LineRoom = static_cast<int16_t>(room);
+}
+
+void FontWriter::EmitHexPieces(const unsigned char* p, size_t n) {
     OutStream* out = Out;
     uint32_t key = EexecOutputKey;
-    int column = HexColumn;
-    constexpr int MostLines = static_cast<int>(OutBufferSize / 65);
+    size_t room = static_cast<size_t>(LineRoom);
     while (n > 0) {
-        if (column >= 64 && n >= 32) {
-            int lines = n / 32;
-            if (lines > MostLines) lines = MostLines;
-            unsigned char* dst = OutRoom(out, static_cast<size_t>(lines) * 65);
-            for (int line = 0; line < lines; ++line) {
-                *dst++ = '\n';
-                key = EncryptToHex(p, dst, 32, key);
-                dst += 64;
-                p += 32;
-            }
-            out->Ptr = dst;
-            n -= lines * 32;
-            continue;
-        }
-        if (column >= 64) {
-            OutPutByte(out, '\n');
-            column = 0;
-        }
-        int chunk = (64 - column) / 2;
-        if (chunk > n) chunk = n;
-        unsigned char* dst = OutRoom(out, static_cast<size_t>(chunk) * 2);
-        key = EncryptToHex(p, dst, chunk, key);
-        out->Ptr = dst + 2 * chunk;
-        column += 2 * chunk;
-        p += chunk;
-        n -= chunk;
+        size_t piece = n < MostHexPiece ? n : MostHexPiece;
+        unsigned char* dst = OutRoom(out, HexPieceRoom(piece));
+        out->Ptr = EncryptHexPiece(p, piece, dst, key, room);
+        p += piece;
+        n -= piece;
     }
     EexecOutputKey = static_cast<uint16_t>(key);
-    HexColumn = static_cast<int16_t>(column);
+    LineRoom = static_cast<int16_t>(room);
 }
 
 void FontWriter::EmitString(const char* s) {

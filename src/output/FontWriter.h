@@ -60,12 +60,12 @@ class FontWriter {
         if (Pfb) {
             EmitSegmentByte(b);
         } else if (EexecActive && !BinaryEexec) {
-            if (HexColumn >= 64) {
+            if (LineRoom == 0) {
                 OutPutByte(Out, '\n');
-                HexColumn = 0;
+                LineRoom = 32;
             }
             OutPutPair(Out, HexPairs.Pairs[b & 0xFF][0], HexPairs.Pairs[b & 0xFF][1]);
-            HexColumn = static_cast<int16_t>(HexColumn + 2);
+            --LineRoom;
         } else {
             OutPutByte(Out, b);
         }
@@ -77,7 +77,13 @@ class FontWriter {
     }
     // A run of bytes in one call: clear text by block copy, the encrypted
     // part a line of digits (or a PFB segment) at a time.
-    void EmitBytes(const unsigned char* p, int n);
+    inline void EmitBytes(const unsigned char* p, int n) {
+        if (EexecActive && HexForm) {
+            EmitHexRun(p, n);
+        } else {
+            EmitOtherRun(p, n);
+        }
+    }
     void EmitString(const char* s);
     void EmitSegmentByte(int b);
     void FlushSegment();
@@ -109,17 +115,22 @@ class FontWriter {
     void OpenSegment();
     void EmitSegmentRun(const unsigned char* p, int n);
     void EmitHexRun(const unsigned char* p, int n);
+    void EmitHexPieces(const unsigned char* p, size_t n);
+    void EmitOtherRun(const unsigned char* p, int n);
 
     OutStream* Out;
     bool Pfb;
     bool BinaryEexec = false;   // a FontFile program: the encrypted part unframed
+    bool HexForm = false;       // the encrypted part as lines of hexadecimal digits
     bool Trailer = true;
     unsigned long long EexecBegan = 0;
     unsigned long long EexecEnded = 0;
     uint16_t EexecOutputKey = 0;
     int16_t SegmentLength = -1;   // -1: no segment open
     int16_t SegmentType = 1;
-    int16_t HexColumn = 0;
+    // The bytes whose digits still fit on the open line of hexadecimal digits
+    // (32 a line); at 0 a line end comes before the next digits.
+    int16_t LineRoom = 32;
     std::unique_ptr<unsigned char[]> SegmentBuffer;   // PFB only
 };
 

@@ -40,7 +40,8 @@ struct PackedAgl {
     uint32_t Offset[kAglCount + 1];   // Offset[i] to Offset[i + 1]: the name of entry i
     char32_t Values[kAglCount][4];
     uint8_t Count[kAglCount];
-    constexpr PackedAgl() : Names(), Offset(), Values(), Count() {
+    AglValueEntry ByValue[std::size(kAglByValue)];   // by value: the entries that name it
+    constexpr PackedAgl() : Names(), Offset(), Values(), Count(), ByValue() {
         uint32_t at = 0;
         for (size_t i = 0; i < kAglCount; ++i) {
             Offset[i] = at;
@@ -49,10 +50,16 @@ struct PackedAgl {
             Count[i] = kAglEntries[i].Count;
         }
         Offset[kAglCount] = at;
+        for (size_t i = 0; i < std::size(kAglByValue); ++i) ByValue[i] = kAglByValue[i];
     }
     constexpr std::string_view Name(size_t i) const { return {Names + Offset[i], Offset[i + 1] - Offset[i]}; }
 };
-constexpr PackedAgl kAgl{};
+// The list is about 170 KB and most runs never look at it. In a section of
+// its own, which the linker places after all other read-only data, it does
+// not share pages with the small tables that every run reads: the kernel
+// maps the pages of a file in blocks around each page a process touches,
+// and a table in their midst would come in with them.
+__attribute__((section(".rodata1"))) constexpr PackedAgl kAgl{};
 
 // The entry of name, or kAglCount.
 size_t FindEntry(std::string_view name) {
@@ -124,7 +131,7 @@ std::u32string_view AglValues(std::string_view glyphName) {
 
 std::vector<std::string_view> AglNames(char32_t value) {
     std::vector<std::string_view> names;
-    auto range = std::equal_range(std::begin(kAglByValue), std::end(kAglByValue), AglValueEntry{value, 0},
+    auto range = std::equal_range(std::begin(kAgl.ByValue), std::end(kAgl.ByValue), AglValueEntry{value, 0},
                                   [](const AglValueEntry& a, const AglValueEntry& b) { return a.Value < b.Value; });
     for (auto it = range.first; it != range.second; ++it) names.push_back(kAgl.Name(it->Entry));
     return names;

@@ -1,11 +1,10 @@
 #include "subset/CharStringWalker.h"
 
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 #include "input/LineReader.h"
 #include "io/Cipher.h"
+#include "io/CipherBulk.h"
 #include "io/Diagnostics.h"
 #include "subset/FontLoader.h"
 
@@ -50,17 +49,23 @@ inline int16_t Walker::Pop() {
 }
 
 int Walker::FindGlyph(const char* name) {
-    if (GlyphIndexTable != F.CharStringTable || GlyphIndexCount != F.GlyphCount) {
-        GlyphIndex.clear();
-        for (int i = F.GlyphCount - 1; i >= 0; --i) {
+    if (FirstGlyph == nullptr ||
+        (OwnNames.has_value() && (GlyphIndexTable != F.CharStringTable || GlyphIndexCount != F.GlyphCount))) {
+        if (!OwnNames.has_value()) OwnNames.emplace("");
+        OwnFirst.assign(OwnNames->SlotCount(), -1);
+        for (int i = 0; i < F.GlyphCount; ++i) {
             const char* n = F.CharStringTable[i].Name;
-            GlyphIndex[std::string_view(n[0] != 0 ? n + 1 : n)] = i;
+            const char* bare = n[0] != 0 ? n + 1 : n;
+            size_t slot = OwnNames->Find(bare, std::strlen(bare));
+            if (slot != BodyKeeping::NoSlot && OwnFirst[slot] < 0) OwnFirst[slot] = i;
         }
+        Names = &*OwnNames;
+        FirstGlyph = OwnFirst.data();
         GlyphIndexTable = F.CharStringTable;
         GlyphIndexCount = F.GlyphCount;
     }
-    auto it = GlyphIndex.find(std::string_view(name));
-    return it == GlyphIndex.end() ? -1 : it->second;
+    size_t slot = Names->Find(name, std::strlen(name));
+    return slot == BodyKeeping::NoSlot ? -1 : FirstGlyph[slot];
 }
 
 void Walker::CallSubr() {
@@ -148,45 +153,92 @@ void Walker::CallOtherSubr() {
     }
 }
 
+void Walker::TooLong() { Diag.Fatal("? Glyphcut: Charstring walk too long\n"); }
+
 void Walker::Walk(const unsigned char* data, int length) {
-    uint16_t saved = CharStringKey;
-    CharStringKey = CharStringStartKey;
-    int pos = 0;
     // A negative lenIV: the charstrings stand as they are, not encrypted.
-    const bool plain = F.LenIV < 0;
-    auto next = [&]() -> int {
-        if (++WalkedBytes > WalkBudget) Diag.Fatal("? Glyphcut: Charstring walk too long\n");
-        int c = data[pos++];
-        return plain ? c : DecryptStep(c, CharStringKey);
+    // Otherwise the whole charstring is decrypted first (each walk starts
+    // the cipher afresh) and the walk reads plain bytes; a nested walk puts
+    // its own bytes after these, so that after it the bytes are found again
+    // from their offset.
+    const bool encrypted = F.LenIV >= 0;
+    const size_t base = PlainTop;
+    const unsigned char* b = data;
+    if (encrypted && length > 0) {
+        size_t need = base + static_cast<size_t>(length);
+        if (Plain.size() < need) Plain.resize(need > 2 * Plain.size() ? need : 2 * Plain.size());
+        uint16_t key = CharStringStartKey;
+        DecryptRun(data, Plain.data() + base, static_cast<size_t>(length), key);
+        PlainTop = need;
+        b = Plain.data() + base;
+    }
+    // pos counts the bytes of this charstring interpreted so far. The font's
+    // budget is spent when pos passes budgetEnd; WalkedBytes is brought up to
+    // date around the nested walks and at the end.
+    const long n = length;
+    const bool trace = Trace;
+    long pos = 0;
+    long budgetEnd = WalkBudget - WalkedBytes;
+    // The operand stack's height, kept here between the calls that use the
+    // member functions. It is never negative: whatever lowers it stops at 0.
+    long count = OperandCount;
+    auto leave = [&]() {
+        WalkedBytes = WalkBudget - budgetEnd + pos;
+        OperandCount = static_cast<int16_t>(count);
+    };
+    auto resume = [&]() {
+        budgetEnd = WalkBudget - WalkedBytes + pos;
+        count = OperandCount;
+        if (encrypted) b = Plain.data() + base;   // the buffer may have moved
+    };
+    auto push = [&](int value) __attribute__((always_inline)) {
+        if (count >= OperandStackSize) {
+            Damaged();
+            return;
+        }
+        OperandStack[count++] = static_cast<int16_t>(value);
+    };
+    auto pop = [&]() __attribute__((always_inline))->int {
+        if (count <= 0) {
+            count = 0;
+            Damaged();
+            return 0;
+        }
+        return OperandStack[--count];
     };
     int skip = F.LenIV < length ? F.LenIV : length;
-    for (int i = 0; i < skip; ++i) next();
-    while (pos < length) {
-        int v = next();
+    if (skip > 0) {
+        pos = skip;
+        if (pos > budgetEnd) TooLong();
+    }
+    while (pos < n) {
+        int v = b[pos++];
+        if (pos > budgetEnd) TooLong();
         if (v >= 32) {
             if (v <= 246) {
-                Push(v - 139);
+                push(v - 139);
             } else if (v <= 254) {
-                if (pos >= length) {
+                if (pos >= n) {
                     Damaged();
                     break;
                 }
-                int w = next();
-                Push(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108);
+                int w = b[pos++];
+                if (pos > budgetEnd) TooLong();
+                push(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108);
             } else {
-                if (length - pos < 4) {
+                if (n - pos < 4) {
                     Damaged();
                     break;
                 }
-                next();
-                next();
-                int b3 = next();
-                int b4 = next();
-                Push(static_cast<int16_t>(static_cast<uint16_t>(b3 * 256 + b4)));
+                int b3 = b[pos + 2];
+                int b4 = b[pos + 3];
+                pos += 4;
+                if (pos > budgetEnd) TooLong();
+                push(static_cast<int16_t>(static_cast<uint16_t>(b3 * 256 + b4)));
             }
             continue;
         }
-        if (Trace) Diag.Message("[%d]", v);
+        if (trace) Diag.Message("[%d]", v);
         switch (v) {
             case 1:
             case 3:
@@ -203,65 +255,74 @@ void Walker::Walk(const unsigned char* data, int length) {
             case 22:
             case 30:
             case 31:
-                OperandCount = 0;
+                count = 0;
                 break;
             case 10:
+                leave();
                 CallSubr();
+                resume();
                 break;
             case 11:
-                CharStringKey = saved;
+                leave();
+                PlainTop = base;
                 return;
             case 12: {
-                if (pos >= length) {
+                if (pos >= n) {
                     Damaged();
-                    CharStringKey = saved;
+                    leave();
+                    PlainTop = base;
                     return;
                 }
-                int x = next();
-                if (Trace) Diag.Message("[%d]", x);
+                int x = b[pos++];
+                if (pos > budgetEnd) TooLong();
+                if (trace) Diag.Message("[%d]", x);
                 switch (x) {
                     case 0:
                     case 1:
                     case 2:
                     case 7:
-                        OperandCount = 0;
+                        count = 0;
                         break;
                     case 6:
+                        leave();
                         Seac();
+                        resume();
                         break;
                     case 12: {
-                        int b = Pop();
-                        int a = Pop();
-                        if (b == 0) {
+                        int d = pop();
+                        int a = pop();
+                        if (d == 0) {
                             Damaged();
-                            Push(0);
-                        } else if (a == -32768 && b == -1) {
+                            push(0);
+                        } else if (a == -32768 && d == -1) {
                             Damaged();
-                            Push(-32768);
+                            push(-32768);
                         } else {
-                            Push(a / b);
+                            push(a / d);
                         }
                         break;
                     }
                     case 16:
+                        leave();
                         CallOtherSubr();
+                        resume();
                         break;
                     case 17:
                         if (OtherSubrs.OtherSubrCount <= 0) {
                             OtherSubrs.OtherSubrCount = 0;
                             Damaged();
-                            Push(0);
+                            push(0);
                         } else {
                             --OtherSubrs.OtherSubrCount;
-                            Push(OtherSubrs.OtherSubrStack[OtherSubrs.OtherSubrCount]);
+                            push(OtherSubrs.OtherSubrStack[OtherSubrs.OtherSubrCount]);
                         }
                         break;
                     case 33:
-                        if (OperandCount < 2) {
+                        if (count < 2) {
                             Damaged();
-                            OperandCount = 0;
+                            count = 0;
                         } else {
-                            OperandCount = static_cast<int16_t>(OperandCount - 2);
+                            count -= 2;
                         }
                         break;
                     default:
@@ -275,13 +336,15 @@ void Walker::Walk(const unsigned char* data, int length) {
                 break;
         }
     }
-    CharStringKey = saved;
+    leave();
+    PlainTop = base;
 }
 
 void Walker::WalkCharString(const unsigned char* data, int length) {
     ActiveSubrSize = F.SubrTable != nullptr ? F.SubrCount : 0;
     SubrDepth = 0;
     SeacDepth = 0;
+    PlainTop = 0;
     Walk(data, length);
 }
 

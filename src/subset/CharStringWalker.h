@@ -2,11 +2,13 @@
 // components of an accented character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "io/Cipher.h"
+#include "subset/BodyKeeping.h"
 
 class Diagnostics;
 struct CharStringEntry;
@@ -41,6 +43,14 @@ class Walker {
     // results carry over from the fonts before; trace: the -t report.
     Walker(Font& font, OtherSubrResults& results, Diagnostics& diag, bool trace)
         : F(font), OtherSubrs(results), Diag(diag), Trace(trace) {}
+    // Where seac finds its components: names holds every StandardEncoding
+    // name, firstGlyph[slot] is the first glyph of the font with the slot's
+    // name (-1 where none has it). Without it the walker makes that index
+    // itself at the font's first seac.
+    void UseGlyphIndex(const BodyKeeping& names, const int* firstGlyph) {
+        Names = &names;
+        FirstGlyph = firstGlyph;
+    }
     // Before the walk of a chosen glyph, named name in reports.
     void BeginGlyph(const char* name);
     void WalkCharString(const unsigned char* data, int length);
@@ -52,12 +62,12 @@ class Walker {
     int16_t Pop();
     int FindGlyph(const char* name);
     void Walk(const unsigned char* data, int length);
+    [[noreturn]] void TooLong();
     void CallSubr();
     void SeacComponent(int code);
     void Seac();
     void CallOtherSubr();
 
-    uint16_t CharStringKey = CharStringStartKey;
     int16_t OperandStack[OperandStackSize] = {};
     int16_t OperandCount = 0;
     Font& F;   // the font walked; the walk of a subroutine sets its tables for a while
@@ -76,9 +86,17 @@ class Walker {
     int SubrDepth = 0;
     int SeacDepth = 0;
 
-    // First entry of each glyph name (without its slash), built at the
-    // first seac of the font.
-    std::unordered_map<std::string_view, int> GlyphIndex;
+    // The plain bytes of the charstrings being walked, one after the other
+    // for the nested walks; Plain[0, PlainTop) is in use.
+    std::vector<unsigned char> Plain;
+    size_t PlainTop = 0;
+
+    // First entry of each StandardEncoding name, given or (OwnNames, OwnFirst)
+    // made at the first seac of the font.
+    const BodyKeeping* Names = nullptr;
+    const int* FirstGlyph = nullptr;
+    std::optional<BodyKeeping> OwnNames;
+    std::vector<int> OwnFirst;
     const CharStringEntry* GlyphIndexTable = nullptr;
     int GlyphIndexCount = -1;
 };

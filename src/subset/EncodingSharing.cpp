@@ -13,7 +13,7 @@ namespace {
 // again.
 void ReleaseCapturedLines(Run& run) {
     EncodingShare& e = run.Encodings;
-    for (int i = 0; i < e.EncodingLineCount; ++i) run.RunArena.fFreePlain(e.EncodingLines[i]);
+    run.RunArena.fFreeNewestLines(e.EncodingLines, static_cast<size_t>(e.EncodingLineCount));
     e.EncodingLineCount = 0;
 }
 
@@ -30,7 +30,7 @@ bool SameVector(const EncodingShare& e, const EncodingCacheEntry& entry) {
 void BeginEncodingCapture(Run& run, const char* line) {
     EncodingShare& e = run.Encodings;
     e.EncodingLineCount = 0;
-    e.EncodingLines[0] = run.RunArena.fStrDup(line);
+    e.EncodingLines[0] = run.RunArena.fLineDup(line);
     e.EncodingLineCount = 1;
 }
 
@@ -39,7 +39,7 @@ void AbandonEncodingCapture(Run& run) { ReleaseCapturedLines(run); }
 int16_t ContinueEncodingCapture(Run& run, Font& font, const char* line) {
     EncodingShare& e = run.Encodings;
     if (e.EncodingLineCount >= EncodingLineLimit) run.Diag.Fatal("? Glyphcut: Too long encoding\n");
-    e.EncodingLines[e.EncodingLineCount++] = run.RunArena.fStrDup(line);
+    e.EncodingLines[e.EncodingLineCount++] = run.RunArena.fLineDup(line);
     const char* end = std::strstr(line, " def");
     if (end == nullptr) return 1;
     std::string referring = "/Encoding ";

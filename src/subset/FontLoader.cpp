@@ -17,6 +17,10 @@
 #include "subset/SubrRenumbering.h"
 #include "subset/SubsetWriter.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Font::Font(Run& run) : R(run) {
     std::memcpy(RDToken, R.RunMarkerTokens.RDToken, sizeof RDToken);
     std::memcpy(NPToken, R.RunMarkerTokens.NPToken, sizeof NPToken);
@@ -25,8 +29,18 @@ Font::Font(Run& run) : R(run) {
 
 namespace {
 
-const unsigned char* SkipWhite(const unsigned char* p) {
-    while (IsBlankByte(*p)) ++p;
+// IsBlankByte for every byte value.
+struct BlankTable {
+    bool Blank[256];
+    constexpr BlankTable() : Blank() {
+        // Not zero and at most 32 taken as a signed 8-bit value.
+        for (int c = 1; c < 256; ++c) Blank[c] = c <= 32 || c >= 0x80;
+    }
+};
+inline constexpr BlankTable Blanks{};
+
+inline const unsigned char* SkipWhite(const unsigned char* p) {
+    while (Blanks.Blank[*p]) ++p;
     return p;
 }
 
@@ -48,13 +62,17 @@ inline bool Begins(const unsigned char* p, const char (&word)[N]) {
 
 inline bool IsDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// True at "RD " or "-| ": the marker token that starts a body, and its blank.
+inline bool IsMarkerAt(const unsigned char* p) { return Begins(p, "RD ") || Begins(p, "-| "); }
+
 // The number at p as ReadDecimal16 reads it, with p moved past its digits
 // (a sign stays where it is, as SkipDigits leaves it).
 inline int16_t TakeNumber(const unsigned char*& p) {
     if (!IsDigitByte(*p)) return ReadDecimal16(Text(p));
+    // The low 16 bits do not depend on the higher ones that overflow drops.
     uint32_t value = 0;
     do {
-        value = (value * 10 + static_cast<uint32_t>(*p++ - '0')) & 0xFFFFu;
+        value = value * 10 + static_cast<uint32_t>(*p++ - '0');
     } while (IsDigitByte(*p));
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
@@ -63,11 +81,10 @@ inline int16_t TakeNumber(const unsigned char*& p) {
 
 }   // namespace
 
-// The length, the marker token and the body of an entry; p is at the length.
-// Returns the body's start and leaves p after the body.
-const unsigned char* Font::ReadBody(const unsigned char*& p, const unsigned char* end, int16_t& length) {
-    length = TakeNumber(p);
-    p = SkipWhite(p);
+// The marker token and the body of an entry of length bytes; p is at the
+// marker, end at the line's end. Returns the body's start and leaves p after
+// the body.
+inline const unsigned char* Font::TakeBody(const unsigned char*& p, const unsigned char* end, int16_t length) {
     if (Begins(p, "RD ")) {
         std::memcpy(RDToken, "RD", 3);
     } else if (Begins(p, "-| ")) {
@@ -97,7 +114,7 @@ bool IsSubrsEntry(const unsigned char* line, bool strict) {
     p = SkipWhite(p);
     if (*p < '0' || *p > '9') return false;
     p = SkipWhite(SkipDigits(p));
-    return Begins(p, "RD ") || Begins(p, "-| ");
+    return IsMarkerAt(p);
 }
 
 // A CharStrings line "/name L RD ": past the declared count, only such a
@@ -113,9 +130,25 @@ struct NameEndTable {
 };
 inline constexpr NameEndTable NameEnds{};
 
+// The line's zero ends every name; the line reader keeps sixteen bytes
+// after it that may be read.
 const unsigned char* SkipGlyphName(const unsigned char* p) {
+#if defined(__SSE2__)
+    // Only bytes up to 0x20 can end a name: sixteen bytes at a time, the few
+    // such bytes among them looked at one by one.
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (;; p += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, space), x)));
+        for (; low != 0; low &= low - 1) {
+            const unsigned char* at = p + __builtin_ctz(low);
+            if (NameEnds.End[*at]) return at;
+        }
+    }
+#else
     while (!NameEnds.End[*p]) ++p;
     return p;
+#endif
 }
 
 bool IsCharStringsEntry(const unsigned char* line) {
@@ -125,14 +158,40 @@ bool IsCharStringsEntry(const unsigned char* line) {
     p = SkipWhite(p);
     if (*p < '0' || *p > '9') return false;
     p = SkipWhite(SkipDigits(p));
-    return Begins(p, "RD ") || Begins(p, "-| ");
+    return IsMarkerAt(p);
 }
 
 }   // namespace
 
 // Takes a line of an open Subrs array. Returns false when the line is not an
 // entry: the array is over and the line is an ordinary one.
-bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
+bool Font::TakeSubrsEntry(const unsigned char* line, int n, const FirstBodyMarker& first) {
+    const unsigned char* end = line + n;
+    const unsigned char* p = SkipWhite(line);
+    // The common form, "dup N L RD " with N and L digits, is an entry whether
+    // or not the array expects more, and is read in one pass. (Four bytes
+    // may be read at once: the line reader keeps sixteen after the line.)
+    uint32_t head;
+    std::memcpy(&head, p, sizeof head);
+    uint32_t dup;
+    std::memcpy(&dup, "dup ", sizeof dup);
+    if (head == dup) {
+        const unsigned char* q = SkipWhite(p + 4);
+        if (IsDigitByte(*q)) {
+            int16_t index = TakeNumber(q);
+            // The line reader has read the length and the marker after it,
+            // most often one blank away.
+            if (Blanks.Blank[*q] && q + 1 - line == first.Digits)
+                return StoreSubr(index, first.Length, line + first.Marker, end);
+            q = SkipWhite(q);
+            if (q - line == first.Digits) return StoreSubr(index, first.Length, line + first.Marker, end);
+            if (IsDigitByte(*q)) {
+                int16_t length = TakeNumber(q);
+                q = SkipWhite(q);
+                if (IsMarkerAt(q)) return StoreSubr(index, length, q, end);
+            }
+        }
+    }
     if (!IsSubrsEntry(line, SubrsPending <= 0)) {
         if (SubrsPending > 0) {
             R.Diag.Message("Unexpected end of Subrs: '%s'", Text(line));
@@ -142,13 +201,17 @@ bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
         SubrsOpen = false;
         return false;
     }
-    const unsigned char* end = line + n;
-    const unsigned char* p = SkipWhite(SkipWhite(line) + 4);
+    p = SkipWhite(SkipWhite(line) + 4);
     int16_t index = TakeNumber(p);
-    if (index < 0 || index >= SubrCount) R.Diag.Fatal("Invalid subr number %d\n", index);
     p = SkipWhite(p);
-    int16_t length;
-    const unsigned char* body = ReadBody(p, end, length);
+    int16_t length = TakeNumber(p);
+    return StoreSubr(index, length, SkipWhite(p), end);
+}
+
+// An entry of the open Subrs array: its index, its length and p at its marker.
+bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end) {
+    if (index < 0 || index >= SubrCount) R.Diag.Fatal("Invalid subr number %d\n", index);
+    const unsigned char* body = TakeBody(p, end, length);
     SubrEntry& entry = SubrTable[index];
     entry.Data = static_cast<unsigned char*>(R.RunArena.fAllocNamed(static_cast<size_t>(length) + 1, "Subrs"));
     std::memcpy(entry.Data, body, static_cast<size_t>(length));
@@ -172,27 +235,38 @@ bool Font::TakeSubrsEntry(const unsigned char* line, int n) {
 }
 
 // The table holds GlyphCount entries and room for more; it doubles when full,
-// whatever size the dictionary declares.
-void Font::GrowCharStringTable() {
+// whatever size the dictionary declares. Where its memory has room for the
+// doubled table (room entries were asked for when it was made), the doubling
+// is only counted, as the new table and the old one given back; the entries
+// are cleared as the table takes them in, so room that no entry fills is
+// never touched.
+void Font::GrowCharStringTable(int room) {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
-    auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocTable(bytes, "CharString array"));
     size_t kept = 0;
-    if (CharStringTable != nullptr) {
+    if (CharStringTable != nullptr && capacity <= CharStringRoom) {
+        R.RunArena.fRecountTable(bytes, "CharString array");
         kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
-        std::memcpy(table, CharStringTable, kept);
-        R.RunArena.fFreeNamed(CharStringTable);
+    } else {
+        size_t roomBytes = sizeof(CharStringEntry) * static_cast<size_t>(room > capacity ? room : capacity);
+        auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocTable(bytes, roomBytes, "CharString array"));
+        if (CharStringTable != nullptr) {
+            kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
+            std::memcpy(table, CharStringTable, kept);
+            R.RunArena.fFreeNamed(CharStringTable);
+        }
+        CharStringTable = table;
+        CharStringRoom = static_cast<int>(roomBytes / sizeof(CharStringEntry));
     }
-    std::memset(reinterpret_cast<unsigned char*>(table) + kept, 0, bytes - kept);
-    CharStringTable = table;
+    std::memset(reinterpret_cast<unsigned char*>(CharStringTable) + kept, 0, bytes - kept);
     CharStringCapacity = capacity;
 }
 
 // Takes a line of the open CharStrings dictionary. Returns false when the
 // line is not an entry: the dictionary is over and the line is an ordinary
 // one.
-bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
+bool Font::TakeCharStringsEntry(const unsigned char* line, int n, const FirstBodyMarker& first) {
     bool expected = CharStringsPending > 0;
     if (expected ? line[0] != '/' : !IsCharStringsEntry(line)) {
         if (expected) {
@@ -216,9 +290,18 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n) {
     std::memcpy(name, line, nameLength);
     name[nameLength] = 0;
     if (R.Opt.Trace) R.Diag.Message("%s", name);
-    p = SkipWhite(p);
+    // Most often one blank after the name.
+    p = Blanks.Blank[*p] && !Blanks.Blank[p[1]] ? p + 1 : SkipWhite(p);
     int16_t length;
-    const unsigned char* body = ReadBody(p, end, length);
+    if (p - line == first.Digits) {
+        // The line reader has read the length and the marker after it.
+        length = first.Length;
+        p = line + first.Marker;
+    } else {
+        length = TakeNumber(p);
+        p = SkipWhite(p);
+    }
+    const unsigned char* body = TakeBody(p, end, length);
     if (GlyphCount == CharStringCapacity) GrowCharStringTable();
     CharStringEntry& entry = CharStringTable[GlyphCount];
     entry.Name = name;
@@ -319,7 +402,11 @@ void Font::StartCharStrings(const char* text, int offset) {
     CharStringCapacity = 0;
     ExtraCharStrings = 0;
     CharStringTable = nullptr;
-    GrowCharStringTable();
+    // The table gets the room the doubling would reach for the declared
+    // count at once.
+    int room = 256;
+    while (room < declared && room < MaxCharStrings) room *= 2;
+    GrowCharStringTable(room < MaxCharStrings ? room : MaxCharStrings);
 }
 
 void Font::CloseCharStrings() {
@@ -337,23 +424,55 @@ bool IsSizeStart(const char* p) {
     return (*p >= '0' && *p <= '9') || ((*p == '-' || *p == '+') && p[1] >= '0' && p[1] <= '9');
 }
 
-// Where the count of a header starts: after "key " when a number follows the
-// key on its line; -1 for a line that starts no header there.
-int CountOffsetAfterKey(const char* text, const char* key) {
-    const char* at = std::strstr(text, key);
+// Where the count of a header starts, for the key's first occurrence at
+// (null for none) in text: after "key " when a number follows the key on its
+// line; -1 for a line that starts no header there.
+template <size_t N>
+int CountOffsetAfterKey(const char* text, const char* at, const char (&)[N]) {
     if (at == nullptr) return -1;
-    const char* p = at + std::strlen(key);
+    const char* p = at + (N - 1);
     while (*p == ' ' || *p == '\t') ++p;
     if (!IsSizeStart(p)) return -1;
-    return static_cast<int>(at - text) + static_cast<int>(std::strlen(key));
+    return static_cast<int>(at - text) + static_cast<int>(N - 1);
 }
 
-// True when the line ends with the key (then only white space): its count is
-// on a following line.
-bool EndsWithKey(const unsigned char* line, int n, const char* key) {
-    int end = n;
-    while (end > 0 && IsBlankByte(line[end - 1])) --end;
-    int k = static_cast<int>(std::strlen(key));
+// The first occurrences of "/Subrs " and "/CharStrings " in text, up to its
+// zero byte, as strstr finds them; null where there is none. Both start at a
+// slash, so only the slashes are looked at.
+// The first '/' from p on before the line's zero byte, or null; sixteen
+// bytes after the zero may be read (the line reader keeps them).
+const char* NextSlash(const char* p) {
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i zero = _mm_setzero_si128();
+    for (;; p += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, zero)));
+        if (hits != 0) {
+            p += __builtin_ctz(static_cast<unsigned>(hits));
+            return *p == '/' ? p : nullptr;
+        }
+    }
+#else
+    return std::strchr(p, '/');
+#endif
+}
+
+void FindHeaderKeys(const char* text, const char*& subrs, const char*& charStrings) {
+    subrs = charStrings = nullptr;
+    for (const char* at = NextSlash(text); at != nullptr; at = NextSlash(at + 1)) {
+        const auto* u = reinterpret_cast<const unsigned char*>(at);
+        if (subrs == nullptr && Begins(u, "/Subrs ")) subrs = at;
+        if (charStrings == nullptr && Begins(u, "/CharStrings ")) charStrings = at;
+        if (subrs != nullptr && charStrings != nullptr) break;
+    }
+}
+
+// True when the line, without the white space at its end (its first end
+// bytes), ends with the key: its count is on a following line.
+template <size_t N>
+bool EndsWithKey(const unsigned char* line, int end, const char (&key)[N]) {
+    constexpr int k = static_cast<int>(N - 1);
     if (end < k || std::memcmp(line + end - k, key, static_cast<size_t>(k)) != 0) return false;
     return end == k || IsBlankByte(line[end - k - 1]) || line[end - k - 1] == '}' || line[end - k - 1] == ']' ||
            line[end - k - 1] == ')' || line[end - k - 1] == '>';
@@ -388,14 +507,19 @@ void Font::TakeOrdinaryLine(const unsigned char* line, int n) {
             return;
         }
     }
+    const char* subrsKey;
+    const char* charStringsKey;
+    FindHeaderKeys(text, subrsKey, charStringsKey);
+    int end = n;
+    while (end > 0 && IsBlankByte(line[end - 1])) --end;
     int offset;
-    if ((offset = CountOffsetAfterKey(text, "/Subrs ")) >= 0) {
+    if ((offset = CountOffsetAfterKey(text, subrsKey, "/Subrs ")) >= 0) {
         StartSubrsArray(text, offset);
-    } else if (!CharStringsHeaderSeen && (offset = CountOffsetAfterKey(text, "/CharStrings ")) >= 0) {
+    } else if (!CharStringsHeaderSeen && (offset = CountOffsetAfterKey(text, charStringsKey, "/CharStrings ")) >= 0) {
         StartCharStrings(text, offset);
-    } else if (EndsWithKey(line, n, "/Subrs")) {
+    } else if (EndsWithKey(line, end, "/Subrs")) {
         PendingKey = KeyWaiting::Subrs;
-    } else if (!CharStringsHeaderSeen && EndsWithKey(line, n, "/CharStrings")) {
+    } else if (!CharStringsHeaderSeen && EndsWithKey(line, end, "/CharStrings")) {
         PendingKey = KeyWaiting::CharStrings;
     } else if (R.Opt.EncodingSharing != 0 && !R.Opt.BinaryOutput && EncodingSharingAllowed &&
                std::strncmp(text, "/Encoding ", 10) == 0 && std::strstr(text, "def") == nullptr) {
@@ -498,14 +622,16 @@ void Font::LoadFont(LineReader& reader) {
                 // one; it stays, and more entries may follow it.
                 PoolAddBytes(line, n);
             } else if (!lone) {
-                bool taken = SubrsOpen ? TakeSubrsEntry(line, n) : TakeCharStringsEntry(line, n);
+                bool taken = SubrsOpen ? TakeSubrsEntry(line, n, reader.FirstBody)
+                                       : TakeCharStringsEntry(line, n, reader.FirstBody);
                 if (!taken) TakeOrdinaryLine(line, n);
             }
             // Lone line ends between expected entries are dropped.
         } else {
             TakeOrdinaryLine(line, n);
         }
-        if (IsEexecEndLine(line, n)) {
+        // line[0] is not zero here, so the line is not empty.
+        if (CanStartMark(line[0]) && MatchesEexecEnd(line, n)) {
             sawEndLine = true;
             break;
         }

@@ -11,6 +11,7 @@
 
 class BodyKeeping;
 class LineReader;
+struct FirstBodyMarker;
 class Run;
 
 constexpr int LinePoolSize = 8192;
@@ -106,10 +107,11 @@ struct Font {
   private:
     enum class KeyWaiting { None, Subrs, CharStrings };
 
-    const unsigned char* ReadBody(const unsigned char*& p, const unsigned char* end, int16_t& length);
-    bool TakeSubrsEntry(const unsigned char* line, int n);
-    void GrowCharStringTable();
-    bool TakeCharStringsEntry(const unsigned char* line, int n);
+    const unsigned char* TakeBody(const unsigned char*& p, const unsigned char* end, int16_t length);
+    bool TakeSubrsEntry(const unsigned char* line, int n, const FirstBodyMarker& first);
+    bool StoreSubr(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end);
+    void GrowCharStringTable(int room = 0);
+    bool TakeCharStringsEntry(const unsigned char* line, int n, const FirstBodyMarker& first);
     void StartSubrsArray(const char* text, int offset);
     void StartCharStrings(const char* text, int offset);
     void CloseCharStrings();
@@ -118,6 +120,7 @@ struct Font {
 
     bool MoreThanTwoReported = false;
     int CharStringCapacity = 0;   // entries the table has room for
+    int CharStringRoom = 0;       // entries its memory has room for
     long ExtraCharStrings = 0;    // entries beyond MaxCharStrings, counted only
     KeyWaiting PendingKey = KeyWaiting::None;
 };

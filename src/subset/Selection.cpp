@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "io/Diagnostics.h"
+#include "subset/BodyKeeping.h"
 #include "subset/CharStringWalker.h"
 #include "subset/FontLoader.h"
 #include "subset/ListedNames.h"
@@ -147,70 +148,103 @@ class PatternSet {
     std::vector<int> PatternNode;
 };
 
+// What one pass over the font's glyph names finds out from the table of
+// names.
+struct ListedChoice {
+    std::vector<unsigned char> Walked;    // per glyph: walked as chosen or as /.notdef
+    std::vector<int> FirstGlyph;          // per slot: the first glyph of the name, -1 for none
+    std::vector<unsigned char> Present;   // per slot: a listed name the font has
+    size_t PresentCount = 0;
+
+    void NotePresent(const BodyKeeping& names, size_t slot) {
+        if (slot == BodyKeeping::NoSlot || !names.IsListed(slot) || Present[slot] != 0) return;
+        Present[slot] = 1;
+        ++PresentCount;
+    }
+};
+
 // Which glyphs of the font the list names: glyph "/name" is chosen when
 // "/name/" occurs in the list. For a name without a further slash that is
 // when the name stands between two slashes; names holding slashes are found
-// in one pass over the list.
-std::vector<bool> ListedGlyphs(const Font& F, const char* list) {
-    std::unordered_set<std::string_view> names;
-    ForEachListedName(list, [&](std::string_view name) { names.insert(name); });
-    std::vector<bool> chosen(static_cast<size_t>(F.GlyphCount), false);
+// in one pass over the list. A listed name is in the font when a glyph has
+// it, or when it is part of a chosen glyph's name that holds slashes.
+// bodiesKept: the font kept the bodies that names allow, and only those; a
+// glyph without a body is then neither listed, nor .notdef, nor one of
+// StandardEncoding, and holds no slash.
+ListedChoice ChooseListed(const Font& F, const BodyKeeping& names, bool bodiesKept, const char* list) {
+    ListedChoice c;
+    c.Walked.assign(static_cast<size_t>(F.GlyphCount), 0);
+    c.FirstGlyph.assign(names.SlotCount(), -1);
+    c.Present.assign(names.SlotCount(), 0);
     std::vector<std::string> patterns;
     std::vector<int> patternGlyph;
-    for (int i = 0; i < F.GlyphCount; ++i) {
-        const char* name = F.CharStringTable[i].Name;
-        const char* bare = name[0] == '/' ? name + 1 : name;
-        if (name[0] == '/' && std::strchr(bare, '/') == nullptr) {
-            chosen[static_cast<size_t>(i)] = names.count(std::string_view(bare)) != 0;
-        } else {
-            patterns.push_back(std::string(name) + "/");
-            patternGlyph.push_back(i);
+    const int glyphCount = F.GlyphCount;
+    const CharStringEntry* const glyphs = F.CharStringTable;
+    unsigned char* const walked = c.Walked.data();
+    for (int i = 0; i < glyphCount; ++i) {
+        const CharStringEntry& glyph = glyphs[i];
+        if (bodiesKept && glyph.Data == nullptr) continue;
+        const char* name = glyph.Name;
+        const char* bare = name[0] != 0 ? name + 1 : name;
+        size_t n = std::strlen(bare);
+        size_t slot = names.Find(bare, n);
+        if (slot != BodyKeeping::NoSlot && c.FirstGlyph[slot] < 0) c.FirstGlyph[slot] = i;
+        if (name[0] == '/') {
+            if (slot != BodyKeeping::NoSlot) {
+                // A name of the table holds no slash.
+                if (names.IsListed(slot)) {
+                    walked[i] = 1;
+                    c.NotePresent(names, slot);
+                } else if (slot == names.NotdefSlot()) {
+                    walked[i] = 1;
+                }
+                continue;
+            }
+            if (n == 0) {
+                if (names.ListsEmptyName()) walked[i] = 1;
+                continue;
+            }
+            if (std::memchr(bare, '/', n) == nullptr) continue;
         }
+        patterns.push_back(std::string(name) + "/");
+        patternGlyph.push_back(i);
     }
     if (!patterns.empty()) {
         PatternSet set(patterns);
         set.Scan(list);
-        for (size_t k = 0; k < patterns.size(); ++k)
-            if (set.Found[k]) chosen[static_cast<size_t>(patternGlyph[k])] = true;
-    }
-    return chosen;
-}
-
-// "? Glyphcut: Not in font ..." for the listed names the font has no glyph
-// of, each once, in the order asked. A name is in the font when a glyph has
-// it, or when it is part of a chosen glyph's name that holds slashes.
-void ReportMissingGlyphs(const Font& F, const char* list, const std::vector<bool>& chosen) {
-    // A font without CharStrings is refused as a whole when it is written.
-    if (!F.CharStringsHeaderSeen) return;
-    // Only the listed names are looked up: the font's names are not all
-    // put into a set of their own.
-    std::unordered_set<std::string_view> listed;
-    ForEachListedName(list, [&](std::string_view name) {
-        if (!name.empty()) listed.insert(name);
-    });
-    std::unordered_set<std::string_view> present;
-    auto note = [&](std::string_view name) {
-        if (listed.count(name) != 0) present.insert(name);
-    };
-    for (int i = 0; i < F.GlyphCount && present.size() < listed.size(); ++i) {
-        const char* name = F.CharStringTable[i].Name;
-        if (name[0] != '/') continue;
-        const char* bare = name + 1;
-        if (std::strchr(bare, '/') == nullptr) {
-            note(bare);
-        } else if (chosen[static_cast<size_t>(i)]) {
-            for (const char* p = bare;;) {
+        for (size_t k = 0; k < patterns.size(); ++k) {
+            if (!set.Found[k]) continue;
+            int i = patternGlyph[k];
+            c.Walked[static_cast<size_t>(i)] = 1;
+            const char* name = F.CharStringTable[i].Name;
+            if (name[0] != '/') continue;
+            for (const char* p = name + 1;;) {
                 const char* slash = std::strchr(p, '/');
-                note(std::string_view(p, slash == nullptr ? std::strlen(p) : static_cast<size_t>(slash - p)));
+                size_t n = slash == nullptr ? std::strlen(p) : static_cast<size_t>(slash - p);
+                c.NotePresent(names, names.Find(p, n));
                 if (slash == nullptr) break;
                 p = slash + 1;
             }
         }
     }
-    std::unordered_set<std::string_view> reported;
+    return c;
+}
+
+// "? Glyphcut: Not in font ..." for the listed names the font has no glyph
+// of, each once, in the order asked.
+void ReportMissingGlyphs(const Font& F, const char* list, const BodyKeeping& names, ListedChoice& c) {
+    // A font without CharStrings is refused as a whole when it is written.
+    if (!F.CharStringsHeaderSeen) return;
+    if (c.PresentCount == names.ListedCount()) return;
     std::string missing;
     ForEachListedName(list, [&](std::string_view name) {
-        if (name.empty() || present.count(name) != 0 || !reported.insert(name).second) return;
+        if (name.empty()) return;
+        // Each listed name has its slot; Present: 1 in the font, 2 reported.
+        size_t slot = names.Find(name.data(), name.size());
+        if (slot != BodyKeeping::NoSlot) {
+            if (c.Present[slot] != 0) return;
+            c.Present[slot] = 2;
+        }
         missing += '/';
         missing.append(name);
     });
@@ -221,24 +255,34 @@ void ReportMissingGlyphs(const Font& F, const char* list, const std::vector<bool
 }   // namespace
 
 void SelectGlyphs(Run& run, Font& F, const char* glyphList) {
-    for (int i = 0; i < F.SubrCount; ++i) F.SubrTable[i].Used = 0;
-    for (int i = 0; F.FirstSubrTable != nullptr && i < F.FirstSubrCount; ++i) F.FirstSubrTable[i].Used = 0;
-    for (int i = 0; i < F.GlyphCount; ++i) F.CharStringTable[i].Used = 0;
+    // Counts and tables read once: the stores could otherwise change them.
+    const int subrCount = F.SubrCount;
+    const int glyphCount = F.GlyphCount;
+    CharStringEntry* const glyphs = F.CharStringTable;
+    for (int i = 0; i < subrCount; ++i) F.SubrTable[i].Used = 0;
+    if (F.FirstSubrTable != nullptr) {
+        SubrEntry* const first = F.FirstSubrTable;
+        const int firstCount = F.FirstSubrCount;
+        for (int i = 0; i < firstCount; ++i) first[i].Used = 0;
+    }
+    for (int i = 0; i < glyphCount; ++i) glyphs[i].Used = 0;
+    // The table the font was read with, where it was made from this list.
+    std::optional<BodyKeeping> own;
+    bool bodiesKept = F.Keep != nullptr && F.Keep->List() == glyphList;
+    const BodyKeeping& names = bodiesKept ? *F.Keep : own.emplace(glyphList);
+    ListedChoice choice = ChooseListed(F, names, bodiesKept, glyphList);
     Walker walker(F, run.RunOtherSubrResults, run.Diag, run.Opt.Trace != 0);
-    std::vector<bool> wanted = ListedGlyphs(F, glyphList);
-    std::string pattern;
-    for (int i = 0; i < F.GlyphCount; ++i) {
-        CharStringEntry& glyph = F.CharStringTable[i];
-        if (std::strcmp(glyph.Name, "/.notdef") != 0 && !wanted[static_cast<size_t>(i)]) continue;
-        pattern.assign(glyph.Name);
-        pattern.push_back('/');
+    walker.UseGlyphIndex(names, choice.FirstGlyph.data());
+    for (int i = 0; i < glyphCount; ++i) {
+        if (choice.Walked[static_cast<size_t>(i)] == 0) continue;
+        CharStringEntry& glyph = glyphs[i];
         glyph.Used = 1;
         walker.BeginGlyph(glyph.Name);
-        if (run.Opt.Trace) run.Diag.Message("<%s", pattern.c_str());
+        if (run.Opt.Trace) run.Diag.Message("<%s/", glyph.Name);
         walker.WalkCharString(glyph.Data, glyph.Length);
         if (run.Opt.Trace) run.Diag.Message(">");
     }
-    ReportMissingGlyphs(F, glyphList, wanted);
+    ReportMissingGlyphs(F, glyphList, names, choice);
 }
 
 void CompactSubrs(Run& run, Font& F) {

@@ -24,19 +24,29 @@ class SubsetOutput {
     unsigned long long Start() const { return OutputStart; }
 
   private:
-    unsigned long long FontBytesWritten();
-    bool Room(unsigned long long payload);
+    // Bytes of this font handed to the output so far, the open PFB segment
+    // (with its length still to come) included.
+    unsigned long long FontBytesWritten() const { return W.BytesWritten() - OutputStart; }
+    // True when a piece of about payload bytes fits under the bound in every
+    // output form (hexadecimal text takes a little over two bytes for one);
+    // else the message, once, and false from then on.
+    bool Room(unsigned long long payload) {
+        return (!OverBound && FontBytesWritten() + 2 * payload + payload / 16 + 64 <= OutputBound) || NoRoom();
+    }
+    bool NoRoom();
     void EmitPoolLine(int i);
     void EmitText(const std::string& s);
     void EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt);
     void EmitCharStrings();
     void EmitEntry(const char* head, size_t headLength, int length, const unsigned char* data, const char* token);
+    size_t ComposeTail(size_t at, int length, const unsigned char* data, const char* token);
 
     Run& R;
     const Font& F;
     FontWriter& W;
     bool Eexec;   // the eexec form (else everything in clear text)
-    // Each entry is composed here whole and handed to the writer in one run.
+    // Each entry is composed here whole and handed to the writer in one run:
+    // its head ("dup N" or the glyph name) ends where its tail begins.
     std::vector<unsigned char> EntryText;
     unsigned long long OutputStart = 0;
     unsigned long long OutputBound = 0;
@@ -48,17 +58,9 @@ class SubsetOutput {
 // font (a large lenIV and a long Subrs array) could else make gigabytes.
 // Before each piece the bytes it may take are weighed against the bound.
 
-// Bytes of this font handed to the output so far, the open PFB segment
-// (with its length still to come) included.
-unsigned long long SubsetOutput::FontBytesWritten() { return W.BytesWritten() - OutputStart; }
-
-// True when a piece of about payload bytes fits under the bound in every
-// output form (hexadecimal text takes a little over two bytes for one);
-// else the message, once, and false from then on.
-bool SubsetOutput::Room(unsigned long long payload) {
+// A piece that does not fit: the message the first time.
+bool SubsetOutput::NoRoom() {
     if (OverBound) return false;
-    unsigned long long most = 2 * payload + payload / 16 + 64;
-    if (FontBytesWritten() + most <= OutputBound) return true;
     R.Diag.Message("? Glyphcut: Subset of '%s' would exceed %llu bytes; the rest is not written\n",
                    R.FontInputName.c_str(), OutputBound);
     R.RunStatus = 1;
@@ -126,16 +128,58 @@ char* PutDecimal(char* p, int value) {
     return p;
 }
 
+// Where the tail of a Subrs entry begins in EntryText: "dup " and the
+// digits of any position fit before it.
+constexpr size_t SubrHeadRoom = 16;
+
 void SubsetOutput::EmitSubrsArray(SubrEntry* table, int count, int headerLine, int countAt) {
     std::string header = RewrittenHeader(F, headerLine, countAt, count);
     if (!Room(header.size())) return;
     EmitText(header);
-    char text[32] = "dup ";
+    // The tail of the entry before, kept while the entries share their body
+    // (every emptied position has the one smallest subroutine): only the
+    // position is spelt again.
+    const unsigned char* tailData = nullptr;
+    int tailLength = 0;
+    size_t tailSize = 0;
+    bool haveTail = false;
+    // "dup N" ends where the tail begins (it is headSize long); spelt is the
+    // N it holds.
+    int spelt = -1;
+    size_t headSize = 0;
     for (int i = 0; i < count; ++i) {
         if (!Eexec && !table[i].Used) continue;
         if (!Room(static_cast<unsigned long long>(table[i].Length) + 40)) return;
-        char* end = PutDecimal(text + 4, i);
-        EmitEntry(text, static_cast<size_t>(end - text), table[i].Length, table[i].Data, F.NPToken);
+        if (!haveTail || table[i].Data != tailData || table[i].Length != tailLength) {
+            tailData = table[i].Data;
+            tailLength = table[i].Length;
+            tailSize = ComposeTail(SubrHeadRoom, tailLength, tailData, F.NPToken);
+            haveTail = true;
+        }
+        unsigned char* tail = EntryText.data() + SubrHeadRoom;
+        if (spelt >= 0 && i == spelt + 1) {
+            // The next position: one added to the digits in place.
+            unsigned char* digit = tail - 1;
+            while (*digit == '9') *digit-- = '0';
+            if (*digit == ' ') {
+                *digit = '1';
+                std::memcpy(tail - ++headSize, "dup ", 4);
+            } else {
+                ++*digit;
+            }
+        } else {
+            unsigned char* head = tail;
+            unsigned position = static_cast<unsigned>(i);
+            do {
+                *--head = static_cast<unsigned char>('0' + position % 10);
+                position /= 10;
+            } while (position != 0);
+            head -= 4;
+            std::memcpy(head, "dup ", 4);
+            headSize = static_cast<size_t>(tail - head);
+        }
+        spelt = i;
+        W.EmitBytes(tail - headSize, static_cast<int>(headSize + tailSize));
     }
 }
 
@@ -167,13 +211,19 @@ char* PutText(char* p, const char* s) {
 // between "<" and ">", a line end after every 36 bytes.
 void SubsetOutput::EmitEntry(const char* head, size_t headLength, int length, const unsigned char* data,
                              const char* token) {
+    size_t tailSize = ComposeTail(headLength, length, data, token);
+    std::memcpy(EntryText.data(), head, headLength);
+    W.EmitBytes(EntryText.data(), static_cast<int>(headLength + tailSize));
+}
+
+// Composes the entry after its head at offset at of EntryText (grown to
+// hold it); returns its size.
+size_t SubsetOutput::ComposeTail(size_t at, int length, const unsigned char* data, const char* token) {
     size_t body = length > 0 ? static_cast<size_t>(length) : 0;
-    size_t most = headLength + 2 * body + body / 32 + 64;
+    size_t most = at + 2 * body + body / 32 + 64;
     if (EntryText.size() < most) EntryText.resize(most);
-    char* start = reinterpret_cast<char*>(EntryText.data());
+    char* start = reinterpret_cast<char*>(EntryText.data()) + at;
     char* p = start;
-    std::memcpy(p, head, headLength);
-    p += headLength;
     if (Eexec) {
         *p++ = ' ';
         p = PutDecimal(p, length);
@@ -198,7 +248,7 @@ void SubsetOutput::EmitEntry(const char* head, size_t headLength, int length, co
     }
     p = PutText(p, token);
     *p++ = '\n';
-    W.EmitBytes(EntryText.data(), static_cast<int>(p - start));
+    return static_cast<size_t>(p - start);
 }
 
 void SubsetOutput::Write() {

@@ -403,4 +403,32 @@ TEST(FontInput, LenIVSettings) {
     EXPECT_EQ(lenIV, 4);
 }
 
+// The search over several lines: a key is one line's own, whatever the lines
+// around it hold, and the last line that sets it wins.
+TEST(FontInput, LenIVOverLines) {
+    const std::string filler(300, 'x');
+    struct Case {
+        std::string text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"/lambda 1\n/lenIV 3 def\n", 3},
+        {"a /l\nenIV 3 def\n", 4},
+        {"a /\nlenIV 3 def\n", 4},
+        {"/l/lenIV 5 def\n", 5},
+        {"/lenIV 2 def\n/lenIV 6 def\n", 6},
+        {"/lenIV 2 def\n" + filler + "/l " + filler + "\n" + filler + " /lenIV 9 def\n", 9},
+        {"/x\r/lenIV 7 def\r", 7},
+        {"/lenIV 1 def\n" + filler + "\n/lenIV\n 8\n", 1},
+    };
+    for (const Case& c : cases) {
+        int lenIV = 0;
+        ReadLines(ToBytes("%!\n" + c.text), &lenIV);
+        EXPECT_EQ(lenIV, c.expected) << Printable(c.text);
+    }
+    int lenIV = 0;
+    ReadLines(Join({ToBytes("%!\n/lenIV 2 def\nx"), Bytes{0}, ToBytes(" /lenIV 6 def\n")}), &lenIV);
+    EXPECT_EQ(lenIV, 2);
+}
+
 }   // namespace

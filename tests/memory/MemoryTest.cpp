@@ -75,6 +75,24 @@ class Memory : public testing::Test {
         fAllFree();
         return testing::internal::GetCapturedStderr();
     }
+
+    // What request prints when the seam allows that many allocations in all
+    // (none: no seam; the request must then fail), and what fAllFree reports
+    // after it under -v.
+    static std::string OutcomeText(long allowed, const std::function<void()>& request) {
+        std::string text;
+        if (allowed > 0) {
+            RunArena.AllocationsAllowed = allowed;
+            text = FatalText(request);
+            RunArena.AllocationsAllowed = 0;
+        } else {
+            request();
+        }
+        Verbose = 1;
+        text += FreeAllText();
+        Verbose = 0;
+        return text;
+    }
 };
 
 TEST_F(Memory, TrackedBlocksKeepTheirBytes) {
@@ -224,26 +242,13 @@ TEST_F(Memory, CountedBlocksCountAsHandedOut) {
         fAlloc(1);
         Track(c.TrackedBefore);
         long made = 1 + c.TrackedBefore + (c.TrackedBefore + 127) / 128;
-        std::string text;
-        if (granted >= 0) {
-            RunArena.AllocationsAllowed = made + granted;
-            text = FatalText([&] {
-                if (counted) {
-                    RunArena.fCountNamed(c.Size, "CharString");
-                } else {
-                    fAllocNamed(c.Size, "CharString");
-                }
-            });
-            RunArena.AllocationsAllowed = 0;
-        } else if (counted) {
-            RunArena.fCountNamed(c.Size, "CharString");
-        } else {
-            fAllocNamed(c.Size, "CharString");
-        }
-        Verbose = 1;
-        text += FreeAllText();
-        Verbose = 0;
-        return text;
+        return OutcomeText(granted >= 0 ? made + granted : 0, [&] {
+            if (counted) {
+                RunArena.fCountNamed(c.Size, "CharString");
+            } else {
+                fAllocNamed(c.Size, "CharString");
+            }
+        });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.TrackedBefore);
@@ -251,6 +256,114 @@ TEST_F(Memory, CountedBlocksCountAsHandedOut) {
             // Only a new registration block can refuse after the data block.
             if (granted == 1 && c.TrackedBefore % 128 != 0) continue;
             EXPECT_EQ(outcome(c, granted, true), outcome(c, granted, false)) << "granted " << granted;
+        }
+    }
+}
+
+// Line copies are plain allocations: counted, refused and reported as the
+// block of fStrDup, never among the tracked blocks.
+TEST_F(Memory, LineCopiesCountAsStrDup) {
+    const std::string longLine(40000, 'x');
+    for (const char* s : {"", "dup 65 /A put\n", longLine.c_str()}) {
+        SCOPED_TRACE(std::strlen(s));
+        auto outcome = [s](bool line, long granted) {
+            ResetMemory();
+            fAlloc(1);
+            Track(3);
+            long made = 1 + 3 + 1;
+            return OutcomeText(made + granted, [&] {
+                for (int i = 0; i < 3; ++i) {
+                    if (line) {
+                        RunArena.fLineDup(s);
+                    } else {
+                        fStrDup(s);
+                    }
+                }
+            });
+        };
+        for (long granted : {0L, 1L, 2L}) {
+            EXPECT_EQ(outcome(true, granted), outcome(false, granted)) << "granted " << granted;
+        }
+        EXPECT_EQ(outcome(true, 2), "? Glyphcut: Not enought memory(needed " + std::to_string(std::strlen(s) + 1) +
+                                        " bytes)\nfAllFree(): Freeing 3 memory blocks\n");
+    }
+}
+
+// Copies keep their bytes across chunks and long lines; the newest ones given
+// back leave the older ones as they were, and their room is used again.
+TEST_F(Memory, NewestLineCopiesGoBack) {
+    std::vector<std::string> kept;
+    std::vector<char*> keptCopies;
+    for (int i = 0; i < 3000; ++i) {
+        kept.push_back("dup " + std::to_string(i) + " /g" + std::string(static_cast<size_t>(i % 50), 'a') + " put\n");
+        if (i == 1234) kept.back() = std::string(50000, 'L');
+        keptCopies.push_back(RunArena.fLineDup(kept.back().c_str()));
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<char*> dropped;
+        for (int i = 0; i < 500; ++i) {
+            std::string s = "/x" + std::to_string(i * round) + (i == 7 ? std::string(20000, 'y') : "") + "\n";
+            dropped.push_back(RunArena.fLineDup(s.c_str()));
+            EXPECT_STREQ(dropped.back(), s.c_str());
+        }
+        RunArena.fFreeNewestLines(dropped.data(), dropped.size());
+        RunArena.fFreeNewestLines(dropped.data(), 0);   // nothing
+    }
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_STREQ(keptCopies[i], kept[i].c_str()) << i;
+    char* newest[2] = {RunArena.fLineDup("first\n"), RunArena.fLineDup("second\n")};
+    char* first = newest[0];
+    RunArena.fFreeNewestLines(newest, 2);
+    char* again = RunArena.fLineDup("again\n");
+    EXPECT_STREQ(again, "again\n");
+    // Rolled back, the chunk hands out the same bytes again; under the
+    // address sanitizer each line is a heap block of its own.
+#if defined(__SANITIZE_ADDRESS__)
+    static_cast<void>(first);
+#else
+    EXPECT_EQ(again, first);
+#endif
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_STREQ(keptCopies[i], kept[i].c_str()) << i;
+}
+
+// A table with more room, and a table that grows within its room, count and
+// are refused as the tables they stand for.
+TEST_F(Memory, TableRoomCountsAsTheTable) {
+    struct Case {
+        int TrackedBefore;
+        size_t Size;
+        size_t Room;
+    };
+    const Case cases[] = {{0, 6144, 24576}, {5, 6144, 6144}, {127, 12288, 786408}, {128, 24, 0}, {300, 6144, 98304}};
+    // table: 0 plain, 1 with room, 2 grown in place of an older one
+    auto outcome = [](const Case& c, long granted, int kind) {
+        ResetMemory();
+        fAlloc(1);
+        Track(c.TrackedBefore);
+        void* old = fAllocTable(64, "CharString array");
+        long made = 1 + c.TrackedBefore + (c.TrackedBefore + 127) / 128 + 1 + (c.TrackedBefore % 128 == 0 ? 1 : 0);
+        auto request = [&] {
+            if (kind == 0) {
+                fAllocTable(c.Size, "CharString array");
+                fFreeNamed(old);
+            } else if (kind == 1) {
+                size_t room = c.Room;
+                auto* p = static_cast<unsigned char*>(RunArena.fAllocTable(c.Size, room, "CharString array"));
+                EXPECT_GE(room, c.Size);
+                std::memset(p, 0x5A, room);
+                fFreeNamed(old);
+            } else {
+                RunArena.fRecountTable(c.Size, "CharString array");
+            }
+        };
+        return OutcomeText(granted >= 0 ? made + granted : 0, request);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TrackedBefore);
+        for (long granted : {-1L, 0L, 1L}) {
+            if (granted == 1 && (c.TrackedBefore + 1) % 128 != 0) continue;
+            std::string plain = outcome(c, granted, 0);
+            EXPECT_EQ(outcome(c, granted, 1), plain) << "granted " << granted;
+            EXPECT_EQ(outcome(c, granted, 2), plain) << "granted " << granted;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FontBuilder.h"
+#include "io/Cipher.h"
 #include "io/Diagnostics.h"
 #include "io/Stream.h"
 #include "output/FontWriter.h"
@@ -193,6 +194,75 @@ TEST(Encoder, RunsEqualSingleBytes) {
     }
 }
 
+// The portable step of the block loops (the x86-64 build takes its own
+// instructions instead) equals the single step for every byte and key.
+TEST(Encoder, WideStepEqualsSingleStep) {
+    for (uint32_t start = 0; start < 0x10000; start += 251) {
+        for (int p = 0; p < 256; ++p) {
+            uint16_t single = static_cast<uint16_t>(start);
+            uint8_t expected = EncryptStep(p, single);
+            uint32_t wide = start | 0xABCD0000u;   // only the low 16 bits count
+            EXPECT_EQ(EncryptStepWide(static_cast<unsigned char>(p), wide), expected);
+            EXPECT_EQ(static_cast<uint16_t>(wide), single) << "key " << start << ", byte " << p;
+        }
+    }
+}
+
+// The block encryption equals the single steps for every length a turn of
+// its loop and the jump into its last steps can take, in place or not.
+TEST(Encoder, BlockEncryptionEqualsSingleSteps) {
+    std::vector<unsigned char> plain(200);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>((i * 131 + 7) ^ (i >> 3));
+    for (uint16_t start : {EexecStartKey, CharStringStartKey, uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x1234}}) {
+        for (size_t n = 0; n <= plain.size(); ++n) {
+            uint16_t single = start;
+            std::vector<unsigned char> expected(n);
+            for (size_t i = 0; i < n; ++i) expected[i] = EncryptStep(plain[i], single);
+            uint16_t block = start;
+            std::vector<unsigned char> out(n + 1, 0xA5);
+            EncryptBlock(plain.data(), out.data(), n, block);
+            EXPECT_EQ(block, single) << "length " << n << ", key " << start;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << "length " << n;
+            EXPECT_EQ(out[n], 0xA5) << "a byte written past the end, length " << n;
+            std::vector<unsigned char> inPlace(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(n));
+            uint16_t again = start;
+            EncryptBlock(inPlace.data(), inPlace.data(), n, again);
+            EXPECT_EQ(again, single);
+            EXPECT_EQ(inPlace, expected) << "in place, length " << n;
+        }
+    }
+}
+
+// Hexadecimal lines come out the same from a run as from single bytes
+// whatever the column the run starts at and whatever its length: every
+// split of a line, a run ending on a line end, runs of many lines, and one
+// longer than the stream's buffer holds at once.
+TEST(Encoder, HexRunsFromEveryColumn) {
+    std::vector<unsigned char> secret(70300);
+    for (size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<unsigned char>(i * 97 + (i >> 2));
+    for (bool binary : {false, true}) {
+        for (int lead = 0; lead <= 32; ++lead) {
+            auto write = [&](bool bulk) {
+                return Encode(binary, [&](FontWriter& w) {
+                    w.BeginEexec();
+                    for (int i = 0; i < lead; ++i) w.EmitByte('z');
+                    size_t at = 0;
+                    for (size_t n : {0, 1, 31, 32, 33, 64, 3, 96, 7, 70000}) {
+                        if (bulk) {
+                            w.EmitBytes(secret.data() + at, static_cast<int>(n));
+                        } else {
+                            for (size_t i = 0; i < n; ++i) w.EmitByte(secret[at + i]);
+                        }
+                        at += n;
+                    }
+                    w.EndEexec("");
+                });
+            };
+            EXPECT_EQ(write(true), write(false)) << (binary ? "PFB" : "PFA") << ", run after " << lead << " bytes";
+        }
+    }
+}
+
 TEST(Encoder, PfbWithoutEncryptedPartIsCompleted) {
     std::string out = Encode(true, [](FontWriter& w) {
         w.EmitString("%!no eexec\n");
@@ -205,3 +275,26 @@ TEST(Encoder, PfbWithoutEncryptedPartIsCompleted) {
 }
 
 }   // namespace
+
+// Formatted text keeps its place among the bytes written around it: text that
+// fits the buffer, text that needs the buffer drained first, and text longer
+// than the buffer holds.
+TEST(OutStreamText, FormattedTextInOrderWithBytes) {
+    std::string path = MakeTempDir("printf") + "/out";
+    Diagnostics diag;
+    RunStreams streams(diag);
+    OutStream* out = streams.OpenOutStream(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::string expected;
+    const std::string longText(OutBufferSize + 100, 'x');
+    const std::string nearlyFull(OutBufferSize - 10, 'y');
+    for (const std::string* text : {&nearlyFull, &longText, &nearlyFull}) {
+        OutWrite(out, "ab", 2);
+        OutPrintf(out, "<%d %s>", 7, text->c_str());
+        OutPrintf(out, "[%s]", "short");
+        expected += "ab<7 " + *text + ">[short]";
+    }
+    EXPECT_EQ(OutBytesWritten(out), expected.size());
+    streams.CloseAllOutStreams();
+    EXPECT_EQ(ToText(ReadFile(path)), expected);
+}

@@ -112,6 +112,37 @@ TEST_P(HostileFont, WalkInsideBudgetCompletesInEveryFont) {
     EXPECT_EQ(found, fonts) << testsupport::Printable(out);
 }
 
+// Every byte interpreted counts, lead bytes included, and the budget is
+// spent only past its last byte: a walk of exactly 2^24 bytes completes, one
+// byte more ends the run. Subr i < 20 calls Subr i+1 twice (9 bytes) and is
+// walked 2^i times; Subr 20 (7 bytes) is walked 2^20 times: 2^24 - 9 bytes,
+// and .notdef (5) and A (6) bring 11 more. A Subr without its return saves a
+// byte at each of its walks.
+TEST(WalkBudget, EndsOneBytePastTheBudget) {
+    struct Case {
+        int shortened;   // the Subr written without its return
+        int status;
+    };
+    for (Case c : {Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(c.shortened);
+        fixture::Font font = fixture::SimpleFont({"A", "B"});
+        font.Glyph(".notdef").body = fixture::Assemble("endchar");
+        font.Glyph("A").body = fixture::Assemble("0 callsubr");
+        for (int i = 0; i < 20; ++i) {
+            std::string next = std::to_string(i + 1);
+            font.AddSubr(
+                i, fixture::Assemble(next + " callsubr " + next + " callsubr" + (i == c.shortened ? "" : " return")));
+        }
+        font.AddSubr(20, fixture::Assemble("closepath closepath return"));
+        ScratchDir dir;
+        fixture::WriteFile(dir.File("Chain.pfb"), fixture::WritePfb(font));
+        RunResult r = RunGlyphcut({"-x0", "-n/A/", "-o", dir.File("out"), dir.File("Chain.pfb")});
+        ASSERT_TRUE(r.Exited()) << r.Describe();
+        EXPECT_EQ(r.Status, c.status) << r.Describe();
+        EXPECT_EQ(r.Err.find(TooLong) != std::string::npos, c.status == 1) << r.Describe();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, HostileFont, testing::ValuesIn(Modes()),
                          [](const testing::TestParamInfo<Mode>& tp) { return std::string(tp.param.Name); });
 

@@ -67,6 +67,9 @@ TEST(SubsetSelection, ByNameBetweenSlashes) {
         {"/zzz/", {"/.notdef"}, {1}, "/zzz/"},
         {"/A/", {"/.notdef", "/A", "/A"}, {1}},
         {"/" + longName + "/", {"/.notdef", "/" + longName}, {1, 2}},
+        // Each missing name once, in the order asked; a StandardEncoding
+        // name the font lacks is missing like any other.
+        {"/zzz/space/a/zzz/.notdef/yy/", {"/.notdef", "/a"}, {1}, "/zzz/space/yy/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("list \"" + c.list.substr(0, 20) + "\"");
@@ -402,6 +405,41 @@ TEST(SubsetOutput, LongCharstring) {
 }
 
 // PFB, PFA and the binary-eexec text form of one font give the same subset.
+// A long array whose emptied positions share one body: every position is
+// spelt right across the carries of its digits (9 to 10, 99 to 100, 999 to
+// 1000), and the used bodies between the emptied ones stand where they
+// belong, in each output form.
+TEST(SubsetOutput, LongArrayOfEmptiedPositions) {
+    Font font = WithSubrs(1005);
+    const std::vector<int> used = {5, 9, 10, 99, 100, 101, 999, 1000, 1003};
+    std::string program = "50 500 hsbw";
+    for (int i : used) program += " " + std::to_string(i) + " callsubr";
+    font.AddGlyph("A", Assemble(program + " endchar"));
+    for (Form form : {Form::Hex, Form::Pfb, Form::Clear}) {
+        Result r = RunSubset(font, "/A/", form);
+        ASSERT_EQ(r.run.Status, 0) << FormName(form) << ": " << r.run.Describe();
+        EXPECT_EQ(r.problems, "") << FormName(form);
+        std::vector<Array> arrays = SubrArrays(r.items);
+        ASSERT_EQ(arrays.size(), 1u) << FormName(form);
+        EXPECT_EQ(arrays[0].header, "/Subrs 1004 array\n") << FormName(form);
+        if (IsClear(form)) {
+            EXPECT_EQ(arrays[0].Indices(), used);
+        } else {
+            ASSERT_EQ(arrays[0].Indices(), Range(0, 1003)) << FormName(form);
+        }
+        const Item* filler = arrays[0].At(4);
+        for (const Item& e : arrays[0].entries) {
+            if (std::find(used.begin(), used.end(), e.index) != used.end()) {
+                EXPECT_EQ(e.body, Stored(SubrPlain(e.index))) << FormName(form) << ", position " << e.index;
+            } else {
+                ASSERT_NE(filler, nullptr);
+                EXPECT_EQ(e.body, filler->body) << FormName(form) << ", position " << e.index;
+            }
+            EXPECT_EQ(e.close, "NP");
+        }
+    }
+}
+
 TEST(SubsetOutput, SameFromEveryInputForm) {
     Font font = FormsFont();
     font.afterCleartomark = "{restore}if\n";
@@ -765,6 +803,18 @@ TEST(SubsetLoad, CrLfPrivatePart) {
     }
 }
 
+// The font as a PFB with the first from of its Private dictionary's text
+// replaced by to.
+Bytes EditedPrivate(const Font& font, const std::string& from, const std::string& to) {
+    Parts parts = BuildParts(font);
+    std::string priv = ToText(parts.privatePlain);
+    size_t at = priv.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from);
+    priv.replace(at, from.size(), to);
+    parts.privatePlain = ToBytes(priv);
+    return WritePfb(parts);
+}
+
 TEST(SubsetLoad, FatalErrors) {
     struct Case {
         const char* name;
@@ -772,15 +822,7 @@ TEST(SubsetLoad, FatalErrors) {
         std::string message;
         bool prefixOnly = false;
     };
-    auto edited = [](const Font& font, const std::string& from, const std::string& to) {
-        Parts parts = BuildParts(font);
-        std::string priv = ToText(parts.privatePlain);
-        size_t at = priv.find(from);
-        if (at == std::string::npos) throw std::runtime_error("no " + from);
-        priv.replace(at, from.size(), to);
-        parts.privatePlain = ToBytes(priv);
-        return WritePfb(parts);
-    };
+    const auto edited = EditedPrivate;
     // The seventh entry read carries index 7.
     Font index7 = WithSubrs(8);
     index7.subrs[0].declaredCount = 7;
@@ -827,6 +869,45 @@ TEST(SubsetLoad, FatalErrors) {
         else
             EXPECT_EQ(r.run.Err, c.message);
         EXPECT_EQ(r.run.Err.find("Totaly"), std::string::npos);
+    }
+}
+
+// Entries spaced in other ways than "dup N L RD " and "/name L RD " load
+// as those do: the same subset, byte for byte, and the same messages.
+TEST(SubsetLoad, EntryLayouts) {
+    const auto edited = EditedPrivate;
+    Font font = WithSubrs(4);
+    font.subrs[0].entries[1].raw = true;
+    font.subrs[0].entries[1].body = ToBytes("xyz");
+    font.AddGlyph("A", Assemble("50 500 hsbw 1 callsubr endchar"));
+    font.glyphs.back().raw = true;
+    font.glyphs.back().body = ToBytes("uvw");
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"dup 1 3 RD", "dup  1 3 RD"}, {"dup 1 3 RD", " dup 1 3 RD"}, {"dup 1 3 RD", "dup 1  3 RD"},
+        {"dup 1 3 RD", "dup 1\t3 RD"}, {"dup 1 3 RD", "dup 1 3  RD"}, {"dup 1 3 RD", "dup 1 03 RD"},
+        {"/A 3 RD", "/A  3 RD"},       {"/A 3 RD", "/A\t3 RD"},       {"/A 3 RD", "/A 3  RD"},
+        {"/A 3 RD", "/A 003 RD"},
+    };
+    for (Form form : {Form::Hex, Form::Clear}) {
+        SCOPED_TRACE(FormName(form));
+        Result expected = RunSubset({WritePfb(font)}, "/A/", form);
+        ASSERT_EQ(expected.run.Status, 0) << expected.run.Describe();
+        bool kept = false;
+        for (const Item& i : expected.items)
+            kept = kept || (i.kind == Item::kGlyph && i.name == "/A" && i.body == ToBytes("uvw"));
+        ASSERT_TRUE(kept);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testsupport::Printable(c.to));
+            Result r = RunSubset({edited(font, c.from, c.to)}, "/A/", form);
+            ASSERT_TRUE(r.run.Exited()) << r.run.Describe();
+            EXPECT_EQ(r.run.Status, expected.run.Status);
+            EXPECT_EQ(r.run.Err, expected.run.Err);
+            EXPECT_EQ(r.out, expected.out);
+        }
     }
 }
 

@@ -323,6 +323,9 @@ TEST(SubsetWalker, WhatACharstringReaches) {
         std::vector<std::pair<int, std::string>> subrs;   // replaced Subrs entries
         bool raw = false;                                 // glyph stored as given
     };
+    // Long subroutines: the walk of the caller goes on after theirs.
+    std::string closepaths;
+    for (int i = 0; i < 3000; ++i) closepaths += "closepath ";
     std::vector<Case> cases = {
         {"5-byte 65536 is 0", Glyph("#65536 callsubr"), {0}, {}},
         {"5-byte -1 and 65535 are -1", Glyph("#-1 #65535 div callsubr"), {1}, {}},
@@ -353,6 +356,10 @@ TEST(SubsetWalker, WhatACharstringReaches) {
                "#5 #5 #5 #5 #5 #5 #5 #5 #5 32 3 callothersubr pop callsubr"),
          {3, 9},
          {}},
+        {"the walk goes on after long subroutines",
+         Glyph(closepaths + "20 callsubr " + closepaths + "21 callsubr 5 callsubr"),
+         {5, 20, 21, 22},
+         {{20, closepaths + "22 callsubr return"}, {22, closepaths + "return"}}},
         {"a charstring no longer than lenIV", EncryptCharString(Glyph("3 callsubr endchar endchar"), 0), {}, {}, true},
     };
     for (const Case& c : cases) {
