@@ -268,12 +268,12 @@ def main():
         subprocess.run([gc, "-o", pfa[f], f], check=True, stderr=subprocess.DEVNULL)
 
     # List files: a line per lmodern font with 20 to 60 glyphs; the first 10
-    # lines; all lines three times over.
+    # lines; all lines, twice and three times over.
     lists = {}
     if lm_fonts:
         lines = ["%s%s\n" % (stem(f), list_glyphs(k)) for k, f in enumerate(lm_fonts)]
         for fonts, body in ((lm_fonts[:10], lines[:10]), (lm_fonts, lines),
-                            (lm_fonts * 3, lines * 3)):
+                            (lm_fonts * 2, lines * 2), (lm_fonts * 3, lines * 3)):
             path = out("list%d.txt" % len(body))
             with open(path, "w") as fh:
                 fh.writelines(body)
@@ -485,9 +485,12 @@ def main():
         big = max(lm_fonts, key=size)
         limit = 3 * size(big) / 1024
         print("List runs of growing length, 20 to 60 glyphs per font: the first 10 lmodern fonts, "
-              "all %d, and all %d three times over (%d lines). Memory must not grow with the "
-              "list: the %d- and %d-line lists hold the same fonts." % (n_lm, n_lm, 3 * n_lm,
-                                                                       n_lm, 3 * n_lm))
+              "all %d, and all %d twice and three times over (%d and %d lines). Memory must not "
+              "grow with the list: the %d- and %d-line lists hold the same fonts, each read "
+              "again after all of them have been read once. (A run keeps 16 bytes for each "
+              "distinct file it has read, so that a later output option cannot name one of "
+              "them: that record is full only after the first pass.)"
+              % (n_lm, n_lm, 2 * n_lm, 3 * n_lm, 2 * n_lm, 3 * n_lm))
         print()
         rows = []
         for n, nbytes, s, heap in flat:
@@ -500,20 +503,20 @@ def main():
         print(table(["list", "bytes read", "glyphcut ms", "maxrss KiB", "above start-up",
                      "heap bytes (KiB above start-up)", "limit KiB", ""], rows))
         print()
-        same = [f for f in flat if f[0] in (n_lm, 3 * n_lm)]
+        same = [f for f in flat if f[0] in (2 * n_lm, 3 * n_lm)]
         if len(same) == 2 and same[0][3] is not None:
             # Flat: less than a byte per added line (a leak of anything per
             # font would show as at least one byte per font).
             growth = same[1][3] - same[0][3]
-            added = 2 * n_lm
+            added = n_lm
             targets.append(("memory flat across list length: heap peak, %d vs %d lines "
-                            "(less than 1 byte per added line)" % (n_lm, 3 * n_lm),
+                            "(less than 1 byte per added line)" % (2 * n_lm, 3 * n_lm),
                             "%+d bytes" % growth, growth < added))
         elif len(same) == 2:
             # The resident size moves in 128 KiB steps from run to run.
             growth = same[1][2].rss_med() - same[0][2].rss_med()
             targets.append(("memory flat across list length: maxrss, %d vs %d lines"
-                            % (n_lm, 3 * n_lm), "%+d KiB" % growth, growth <= 128))
+                            % (2 * n_lm, 3 * n_lm), "%+d KiB" % growth, growth <= 128))
 
     if not LAYOUT_FIXED:
         print("Address randomisation could not be turned off: maxrss figures move more "
