@@ -117,6 +117,8 @@ class LineReader {
     size_t Compact(size_t start);
     bool FillPlain();
     int ReadPhysicalLine();
+    size_t EntryBodyStart(size_t start);
+    size_t ScanLine(size_t& start, size_t s, size_t from, bool afterBody, size_t budgetEnd);
     void RestoreHeldByte() {
         if (HeldAt != NoHeld) {
             Plain[HeldAt] = HeldByte;
