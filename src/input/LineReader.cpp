@@ -302,6 +302,7 @@ void LineReader::GiveBackAhead() {
 int LineReader::ReadPhysicalLine() {
     RestoreHeldByte();
     FirstBody.Digits = -1;
+    FirstBody.Form = EntryForm::Other;
     size_t start = PlainPos;
     size_t s;
     if (size_t body = EntryBodyStart(start); body != 0) {
@@ -474,18 +475,22 @@ size_t LineReader::EntryBodyStart(size_t start) {
     if (PlainLen - start < EntryHeadWindow) return 0;
     const unsigned char* p = Plain.get();
     size_t i = start;
-    int16_t number;
+    int16_t index = 0;
+    EntryForm form;
     if (p[i] == 'd') {
         if (p[i + 1] != 'u' || p[i + 2] != 'p' || p[i + 3] != ' ') return 0;
         i += 4;
-        if (!TakeShortDigits(p, i, number)) return 0;
+        if (!TakeShortDigits(p, i, index)) return 0;
+        form = EntryForm::Dup;
     } else if (p[i] == '/') {
         // A glyph name: bytes above the blank only.
         i = NameEnd(p, i + 1);
         if (i - start > EntryNameLimit) return 0;
+        form = EntryForm::Name;
     } else {
         return 0;
     }
+    int16_t number;
     if (p[i] != ' ') return 0;
     size_t digits = ++i;
     if (!TakeShortDigits(p, i, number) || number < 0) return 0;
@@ -495,6 +500,8 @@ size_t LineReader::EntryBodyStart(size_t start) {
     FirstBody.Digits = static_cast<int>(digits - start);
     FirstBody.Marker = static_cast<int>(i + 1 - start);
     FirstBody.Length = number;
+    FirstBody.Index = index;
+    FirstBody.Form = form;
     return body;
 }
 
@@ -507,6 +514,7 @@ void LineReader::SetLine(const std::string& line) {
     LineStart = NotInPlace;
     LenIVQuiet = false;
     FirstBody.Digits = -1;
+    FirstBody.Form = EntryForm::Other;
 }
 
 // The next line read ahead, or else the next physical line, into LineBuffer.

@@ -375,39 +375,43 @@ TEST(FontInput, BinaryBodiesAreCopiedWhole) {
 // next to them, which it scans: each comes back whole, with the length and
 // the places of its first body.
 TEST(FontInput, EntryLinesAndTheirFirstBodies) {
+    constexpr EntryForm Dup = EntryForm::Dup, Name = EntryForm::Name, Other = EntryForm::Other;
     struct Case {
         std::string line;
         std::string expected;         // the line read, when it differs
         int digits, marker, length;   // of the first body; digits -1 for none
+        EntryForm form;
+        int index;   // of a Dup form
     };
     const std::string name40 = "/" + std::string(39, 'n');
     const std::string name41 = "/" + std::string(40, 'n');
     const Case cases[] = {
-        {"dup 5 3 RD abc NP\n", "", 6, 8, 3},
-        {"dup 5 3 -| a\nc |\n", "", 6, 8, 3},
-        {"dup 12345 0 RD  NP\n", "", 10, 12, 0},
-        {"dup 5 3 RD abc NP\r", "dup 5 3 RD abc NP\n", 6, 8, 3},
-        {"dup 5 3 RD abc noaccess put\n", "", 6, 8, 3},
-        {"dup 5 000003 RD abc NP\n", "", 6, 13, 3},
-        {"dup 5 0000003 RD abc NP\n", "", 6, 14, 3},
-        {"dup 1234567 3 RD abc NP\n", "", 12, 14, 3},
-        {"dup 5 65539 RD abc NP\n", "", 6, 12, 3},
-        {"dup 5 40000 RD abc NP\n", "", -1, 0, 0},
-        {"dup  5 3 RD abc NP\n", "", 7, 9, 3},
-        {"/a 3 RD abc ND\n", "", 3, 5, 3},
-        {"/a 3 RD abc 2 RD xy ND\n", "", 3, 5, 3},
-        {"/a 3 RD abcND\n", "", 3, 5, 3},
-        {"/ 3 RD abc ND\n", "", 2, 4, 3},
+        {"dup 5 3 RD abc NP\n", "", 6, 8, 3, Dup, 5},
+        {"dup 5 3 -| a\nc |\n", "", 6, 8, 3, Dup, 5},
+        {"dup 12345 0 RD  NP\n", "", 10, 12, 0, Dup, 12345},
+        {"dup 65541 3 RD abc NP\n", "", 10, 12, 3, Dup, 5},
+        {"dup 5 3 RD abc NP\r", "dup 5 3 RD abc NP\n", 6, 8, 3, Dup, 5},
+        {"dup 5 3 RD abc noaccess put\n", "", 6, 8, 3, Dup, 5},
+        {"dup 5 000003 RD abc NP\n", "", 6, 13, 3, Dup, 5},
+        {"dup 5 0000003 RD abc NP\n", "", 6, 14, 3, Other, 0},
+        {"dup 1234567 3 RD abc NP\n", "", 12, 14, 3, Other, 0},
+        {"dup 5 65539 RD abc NP\n", "", 6, 12, 3, Dup, 5},
+        {"dup 5 40000 RD abc NP\n", "", -1, 0, 0, Other, 0},
+        {"dup  5 3 RD abc NP\n", "", 7, 9, 3, Other, 0},
+        {"/a 3 RD abc ND\n", "", 3, 5, 3, Name, 0},
+        {"/a 3 RD abc 2 RD xy ND\n", "", 3, 5, 3, Name, 0},
+        {"/a 3 RD abcND\n", "", 3, 5, 3, Name, 0},
+        {"/ 3 RD abc ND\n", "", 2, 4, 3, Name, 0},
         {"/a\x01"
          "b 3 RD abc ND\n",
-         "", 5, 7, 3},
-        {"/\xe1 3 RD abc ND\n", "", 3, 5, 3},
-        {"/a  3 RD abc ND\n", "", 4, 6, 3},
-        {"/a 3 RD abc ND /b 1 RD x ND\n", "", 3, 5, 3},
-        {name40 + " 3 RD abc ND\n", "", 41, 43, 3},
-        {name41 + " 3 RD abc ND\n", "", 42, 44, 3},
-        {"/a 3 RDabc ND\n", "", -1, 0, 0},
-        {"dup 5 3 RD/b 1 RD x ND\n", "", 13, 15, 1},
+         "", 5, 7, 3, Other, 0},
+        {"/\xe1 3 RD abc ND\n", "", 3, 5, 3, Name, 0},
+        {"/a  3 RD abc ND\n", "", 4, 6, 3, Other, 0},
+        {"/a 3 RD abc ND /b 1 RD x ND\n", "", 3, 5, 3, Name, 0},
+        {name40 + " 3 RD abc ND\n", "", 41, 43, 3, Name, 0},
+        {name41 + " 3 RD abc ND\n", "", 42, 44, 3, Other, 0},
+        {"/a 3 RDabc ND\n", "", -1, 0, 0, Other, 0},
+        {"dup 5 3 RD/b 1 RD x ND\n", "", 13, 15, 1, Other, 0},
     };
     for (const Case& c : cases) {
         // Enough bytes after it for the one-pass reading to see them at hand.
@@ -418,11 +422,19 @@ TEST(FontInput, EntryLinesAndTheirFirstBodies) {
         std::vector<std::string> lines = ReadLines(file, nullptr, nullptr, &firsts);
         ASSERT_EQ(lines.size(), 6u) << Printable(c.line);
         EXPECT_EQ(lines[3], c.expected.empty() ? c.line : c.expected) << Printable(c.line);
-        EXPECT_EQ(firsts[3].Digits, c.digits) << Printable(c.line);
+        const FirstBodyMarker& first = firsts[3];
+        EXPECT_EQ(first.Digits, c.digits) << Printable(c.line);
         if (c.digits >= 0) {
-            EXPECT_EQ(firsts[3].Marker, c.marker) << Printable(c.line);
-            EXPECT_EQ(firsts[3].Length, c.length) << Printable(c.line);
+            EXPECT_EQ(first.Marker, c.marker) << Printable(c.line);
+            EXPECT_EQ(first.Length, c.length) << Printable(c.line);
         }
+        EXPECT_EQ(first.Form, c.form) << Printable(c.line);
+        if (c.form == Dup) {
+            EXPECT_EQ(first.Index, c.index) << Printable(c.line);
+        }
+        // The lines around it are no entries.
+        EXPECT_EQ(firsts[2].Form, Other);
+        EXPECT_EQ(firsts[4].Form, Other);
     }
 
     // Many entries in a row, so that bodies and lines meet the ends of the
