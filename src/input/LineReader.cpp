@@ -591,38 +591,44 @@ bool IsLenIVKey(const unsigned char* p) {
     return true;
 }
 
-// The first position from i on, below end, of a 'V' in p; end when there is
-// none. Up to fifteen bytes after end may be read.
-size_t FindV(const unsigned char* p, size_t i, size_t end) {
+// The first position k from i on, below last, with a slash at k and a 'V'
+// at k + 5, as "/lenIV " has them; last when there is none. Up to twenty
+// bytes after last may be read.
+size_t FindKeyCandidate(const unsigned char* p, size_t i, size_t last) {
 #if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
     const __m128i v = _mm_set1_epi8('V');
-    auto at = [&](size_t k) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), v); };
-    // Sixty-four bytes at a time, then sixteen.
-    for (; i + 64 <= end; i += 64) {
+    auto at = [&](size_t k) {
+        __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), slash);
+        return _mm_and_si128(head, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 5)), v));
+    };
+    // Such a pair is rare in any text and in binary bodies alike: sixty-four
+    // positions at a time, then sixteen.
+    for (; i + 64 <= last; i += 64) {
         __m128i any = _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48)));
         if (_mm_movemask_epi8(any) != 0) break;
     }
-    for (; i < end; i += 16) {
+    for (; i < last; i += 16) {
         int hits = _mm_movemask_epi8(at(i));
-        if (hits != 0) return std::min(end, i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))));
+        if (hits != 0) return std::min(last, i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))));
     }
-    return end;
+    return last;
 #else
-    for (; i < end; ++i)
-        if (p[i] == 'V') return i;
-    return end;
+    for (; i < last; ++i)
+        if (p[i] == '/' && p[i + 5] == 'V') return i;
+    return last;
 #endif
 }
 
 }   // namespace
 
 // The first position from i on where "/lenIV " may start in the plain bytes:
-// the sixth byte of the key, its 'V', is looked for. The first position
-// whose 'V' byte is not yet known when there is none.
+// its slash and its 'V' are looked for. The first position whose 'V' byte
+// is not yet known when there is none.
 size_t LineReader::NextLenIVCandidate(size_t i) const {
     size_t unknown = PlainLen - 5;
     if (i >= unknown) return i;
-    return FindV(Plain.get(), i + 5, PlainLen) - 5;
+    return FindKeyCandidate(Plain.get(), i, unknown);
 }
 
 // The first "/lenIV " of the line up to its first zero byte, as strstr
@@ -636,8 +642,9 @@ void LineReader::SearchLenIV() {
         return;
     }
     // The search goes on from where it stopped for the lines before, over
-    // the bytes it has not yet looked at: most lines hold no 'V' at all. The
-    // key lies inside the line, so the zero after the line does not hide one.
+    // the bytes it has not yet looked at: nearly no line holds the key's
+    // slash and 'V'. The key lies inside the line, so the zero after the line
+    // does not hide one.
     const unsigned char* p = Plain.get();
     size_t start = LineStart;
     size_t end = start + static_cast<size_t>(LineLength);

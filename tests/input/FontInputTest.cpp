@@ -438,20 +438,29 @@ TEST(FontInput, EntryLinesAndTheirFirstBodies) {
     }
 
     // Many entries in a row, so that bodies and lines meet the ends of the
-    // runs of bytes decrypted at once at every point.
+    // runs of bytes decrypted at once at every point; bodies that hold the
+    // slash and the 'V' of a /lenIV key, and the key on a line of its own
+    // among them.
     std::string many;
     std::vector<std::string> expected = {"%!\n", "currentfile eexec\n", "/Private 8 dict\n"};
     for (int i = 0; i < 2000; ++i) {
         std::string body(static_cast<size_t>(i % 53), static_cast<char>('A' + i % 26));
+        if (body.size() > 6) body[body.size() - 6] = '/';
         std::string entry = i % 2 == 0 ? "dup " + std::to_string(i) : "/g" + std::to_string(i);
         entry += " " + std::to_string(body.size()) + " RD " + body + (i % 2 == 0 ? " NP\n" : " ND\n");
         many += entry;
         expected.push_back(entry);
+        if (i == 1500) {
+            many += "/lenIV 2 def\n";
+            expected.push_back("/lenIV 2 def\n");
+        }
     }
     expected.push_back("mark currentfile closefile\n");
     Bytes plain = ToBytes("/Private 8 dict\n" + many + "mark currentfile closefile\n");
     Bytes file = EncryptedPfb(plain);
-    EXPECT_EQ(ReadLines(file), expected);
+    int lenIV = 0;
+    EXPECT_EQ(ReadLines(file, &lenIV), expected);
+    EXPECT_EQ(lenIV, 2);
 }
 
 TEST(FontInput, PlainLinesComeInPiecesAndEndAtCrOrLf) {
@@ -510,6 +519,11 @@ TEST(FontInput, LenIVOverLines) {
         {"/lenIV 2 def\n/lenIV 6 def\n", 6},
         {"/lenIV 2 def\n" + filler + "/l " + filler + "\n" + filler + " /lenIV 9 def\n", 9},
         {"/x\r/lenIV 7 def\r", 7},
+        {"/abcdV 1\n/lenIVV 2\n/lenIV 3 def\n", 3},
+        {"/abcdV /lenIV 4 def\n", 4},
+        {std::string(9000, 'V') + "/lenIV 5 def\n", 5},
+        {std::string(4000, '/') + "\n" + std::string(4000, '/') + "\n/lenIV 6 def\n" + std::string(4000, 'V') + "\n",
+         6},
         {"/lenIV 1 def\n" + filler + "\n/lenIV\n 8\n", 1},
     };
     for (const Case& c : cases) {
