@@ -239,29 +239,25 @@ bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, cons
 // The table holds GlyphCount entries and room for more; it doubles when full,
 // whatever size the dictionary declares. Where its memory has room for the
 // doubled table (room entries were asked for when it was made), the doubling
-// is only counted, as the new table and the old one given back; the entries
-// are cleared as the table takes them in, so room that no entry fills is
-// never touched.
+// is only counted, as the new table and the old one given back. An entry is
+// written whole as the table takes it in, and nothing reads one beyond
+// GlyphCount: room that no entry fills is never touched.
 void Font::GrowCharStringTable(int room) {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
-    size_t kept = 0;
     if (CharStringTable != nullptr && capacity <= CharStringRoom) {
         R.RunArena.fRecountTable(bytes, "CharString array");
-        kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
     } else {
         size_t roomBytes = sizeof(CharStringEntry) * static_cast<size_t>(room > capacity ? room : capacity);
         auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocTable(bytes, roomBytes, "CharString array"));
         if (CharStringTable != nullptr) {
-            kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
-            std::memcpy(table, CharStringTable, kept);
+            std::memcpy(table, CharStringTable, sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount));
             R.RunArena.fFreeNamed(CharStringTable);
         }
         CharStringTable = table;
         CharStringRoom = static_cast<int>(roomBytes / sizeof(CharStringEntry));
     }
-    std::memset(reinterpret_cast<unsigned char*>(CharStringTable) + kept, 0, bytes - kept);
     CharStringCapacity = capacity;
 }
 
