@@ -1,4 +1,4 @@
-// Bulk decryption (SSE2 and portable forms) and the bulk hexadecimal
+// Bulk decryption (AVX2, SSE2 and portable forms) and the bulk hexadecimal
 // decoding of a PFA eexec section, against each other and against the
 // test-side cipher, one byte after the other.
 
@@ -38,6 +38,13 @@ void ExpectEveryFormDecrypts(const Bytes& cipher, uint16_t key, const std::strin
     if (DecryptRunSse2(cipher.data(), sse.data(), cipher.size(), k2)) {
         EXPECT_EQ(sse, expected) << what;
         EXPECT_EQ(k2, expectedKey) << what;
+    }
+
+    Bytes avx(cipher.size());
+    uint16_t k4 = key;
+    if (DecryptRunAvx2(cipher.data(), avx.data(), cipher.size(), k4)) {
+        EXPECT_EQ(avx, expected) << what;
+        EXPECT_EQ(k4, expectedKey) << what;
     }
 
     // In place, as the hexadecimal path decrypts.
