@@ -262,3 +262,39 @@ size_t DecodeHexRun(const unsigned char* src, size_t n, unsigned char* out, size
 }
 
 #endif
+
+void EncodeHexRunScalar(const unsigned char* in, size_t n, char* out) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = Digits[in[i] >> 4];
+        out[2 * i + 1] = Digits[in[i] & 15];
+    }
+}
+
+#if defined(__SSE2__)
+
+void EncodeHexRun(const unsigned char* in, size_t n, char* out) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zeroChar = _mm_set1_epi8('0');
+    const __m128i letterGap = _mm_set1_epi8('A' - '0' - 10);
+    auto digits = [&](__m128i v) {
+        __m128i gap = _mm_and_si128(_mm_cmpgt_epi8(v, nine), letterGap);
+        return _mm_add_epi8(_mm_add_epi8(v, zeroChar), gap);
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i hi = _mm_and_si128(_mm_srli_epi16(x, 4), low);
+        __m128i lo = _mm_and_si128(x, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits(_mm_unpacklo_epi8(hi, lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+    }
+    EncodeHexRunScalar(in + i, n - i, out + 2 * i);
+}
+
+#else
+
+void EncodeHexRun(const unsigned char* in, size_t n, char* out) { EncodeHexRunScalar(in, n, out); }
+
+#endif

@@ -1,5 +1,5 @@
-// Decryption of whole runs of cipher bytes, and the hexadecimal decoding of
-// a PFA eexec section in runs.
+// Decryption of whole runs of cipher bytes, the hexadecimal decoding of a
+// PFA eexec section in runs, and hexadecimal encoding in runs.
 //
 // The key after a byte depends only on the cipher byte and the key before
 // it, and it is affine in that key: key' = 52845 * key + (52845 * c + 22719)
@@ -55,3 +55,10 @@ size_t DecodeHexRun(const unsigned char* src, size_t n, unsigned char* out, size
 
 // The portable form of DecodeHexRun.
 size_t DecodeHexRunScalar(const unsigned char* src, size_t n, unsigned char* out, size_t room, size_t& used);
+
+// Writes the 2n upper-case hexadecimal digits of in[0, n) to out, high digit
+// first.
+void EncodeHexRun(const unsigned char* in, size_t n, char* out);
+
+// The portable form of EncodeHexRun.
+void EncodeHexRunScalar(const unsigned char* in, size_t n, char* out);

@@ -154,3 +154,27 @@ TEST(CipherBulk, HexRunsDecodeAsTheScalarFormDoes) {
         }
     }
 }
+
+// Every byte value, at every offset of a sixteen-byte block and in runs of
+// every length up to a few blocks: the digits are the table's, and nothing
+// is written past 2n.
+TEST(CipherBulk, HexRunsEncodeAsTheScalarFormDoes) {
+    std::mt19937 rng(1224);
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    std::vector<Bytes> inputs = {all};
+    for (size_t n = 0; n <= 70; ++n) inputs.push_back(RandomBytes(rng, n));
+    for (const Bytes& in : inputs) {
+        std::string a(2 * in.size() + 16, '#'), b(2 * in.size() + 16, '#');
+        EncodeHexRun(in.data(), in.size(), a.data());
+        EncodeHexRunScalar(in.data(), in.size(), b.data());
+        EXPECT_EQ(a, b) << "length " << in.size();
+        std::string expected;
+        for (uint8_t c : in) {
+            expected += "0123456789ABCDEF"[c >> 4];
+            expected += "0123456789ABCDEF"[c & 15];
+        }
+        EXPECT_EQ(a.substr(0, expected.size()), expected);
+        EXPECT_EQ(a.substr(expected.size()), std::string(16, '#'));
+    }
+}
