@@ -5,6 +5,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler can target AVX2 for single functions, the processor
+// is asked at run time whether it has it.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define GLYPHCUT_HAVE_AVX2_FORM 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -123,13 +129,79 @@ bool DecryptRunSse2(const unsigned char* in, unsigned char* out, size_t n, uint1
     return true;
 }
 
+#if defined(GLYPHCUT_HAVE_AVX2_FORM)
+
+namespace {
+
+// Sixteen bytes in the sixteen 16-bit lanes of a 256-bit register. The
+// scan runs in three shifted steps within each 128-bit half, as in the
+// SSE2 form; a fourth step carries the low half's last sum into the high
+// half (lane 8 + j gains M^(j+1) U_7), and the keys before the bytes are
+// then M^j key + U_(j-1), the scan moved up by one lane.
+struct Avx2Decrypter {
+    __m256i Mult, Incr, Mult2, Mult4, CarryPowers, Powers, LastWord;
+    uint32_t Mult16;
+
+    __attribute__((target("avx2"))) Avx2Decrypter() {
+        Mult = _mm256_set1_epi16(static_cast<short>(Multiplier));
+        Incr = _mm256_set1_epi16(static_cast<short>(Increment));
+        Mult2 = _mm256_set1_epi16(static_cast<short>(Power(2)));
+        Mult4 = _mm256_set1_epi16(static_cast<short>(Power(4)));
+        short carry[16] = {};
+        short powers[16];
+        for (int j = 0; j < 16; ++j) powers[j] = static_cast<short>(Power(j));
+        for (int j = 0; j < 8; ++j) carry[8 + j] = static_cast<short>(Power(j + 1));
+        CarryPowers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry));
+        Powers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(powers));
+        LastWord = _mm256_set1_epi16(0x0F0E);
+        Mult16 = Power(16);
+    }
+
+    __attribute__((target("avx2"))) __m128i Block(const unsigned char* in, uint32_t& key) const {
+        __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+        __m256i u = _mm256_add_epi16(_mm256_mullo_epi16(c, Mult), Incr);
+        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_slli_si256(u, 2), Mult));
+        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_slli_si256(u, 4), Mult2));
+        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_slli_si256(u, 8), Mult4));
+        // The low half in the high half, zeros in the low half.
+        __m256i low = _mm256_permute2x128_si256(u, u, 0x08);
+        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_shuffle_epi8(low, LastWord), CarryPowers));
+        __m256i before = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
+        __m256i keys = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_set1_epi16(static_cast<short>(key)), Powers), before);
+        key = key * Mult16 + static_cast<uint32_t>(static_cast<uint16_t>(_mm256_extract_epi16(u, 15)));
+        __m256i plain = _mm256_xor_si256(c, _mm256_srli_epi16(keys, 8));
+        return _mm_packus_epi16(_mm256_castsi256_si128(plain), _mm256_extracti128_si256(plain, 1));
+    }
+};
+
+}   // namespace
+
+__attribute__((target("avx2"))) bool DecryptRunAvx2(const unsigned char* in, unsigned char* out, size_t n,
+                                                    uint16_t& key16) {
+    if (!__builtin_cpu_supports("avx2")) return false;
+    const Avx2Decrypter d;
+    uint32_t key = key16;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), d.Block(in + i, key));
+    key16 = static_cast<uint16_t>(key);
+    DecryptRunSse2(in + i, out + i, n - i, key16);
+    return true;
+}
+
+#endif
+
 void DecryptRun(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key) {
+#if defined(GLYPHCUT_HAVE_AVX2_FORM)
+    if (DecryptRunAvx2(in, out, n, key)) return;
+#endif
     DecryptRunSse2(in, out, n, key);
 }
 
 #else
 
 bool DecryptRunSse2(const unsigned char*, unsigned char*, size_t, uint16_t&) { return false; }
+bool DecryptRunAvx2(const unsigned char*, unsigned char*, size_t, uint16_t&) { return false; }
 
 void DecryptRun(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key) {
     DecryptRunScalar(in, out, n, key);
@@ -188,5 +260,41 @@ size_t DecodeHexRun(const unsigned char* src, size_t n, unsigned char* out, size
 size_t DecodeHexRun(const unsigned char* src, size_t n, unsigned char* out, size_t room, size_t& used) {
     return DecodeHexRunScalar(src, n, out, room, used);
 }
+
+#endif
+
+void EncodeHexRunScalar(const unsigned char* in, size_t n, char* out) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = Digits[in[i] >> 4];
+        out[2 * i + 1] = Digits[in[i] & 15];
+    }
+}
+
+#if defined(__SSE2__)
+
+void EncodeHexRun(const unsigned char* in, size_t n, char* out) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zeroChar = _mm_set1_epi8('0');
+    const __m128i letterGap = _mm_set1_epi8('A' - '0' - 10);
+    auto digits = [&](__m128i v) {
+        __m128i gap = _mm_and_si128(_mm_cmpgt_epi8(v, nine), letterGap);
+        return _mm_add_epi8(_mm_add_epi8(v, zeroChar), gap);
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i hi = _mm_and_si128(_mm_srli_epi16(x, 4), low);
+        __m128i lo = _mm_and_si128(x, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits(_mm_unpacklo_epi8(hi, lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+    }
+    EncodeHexRunScalar(in + i, n - i, out + 2 * i);
+}
+
+#else
+
+void EncodeHexRun(const unsigned char* in, size_t n, char* out) { EncodeHexRunScalar(in, n, out); }
 
 #endif

@@ -1,5 +1,5 @@
-// Decryption of whole runs of cipher bytes, and the hexadecimal decoding of
-// a PFA eexec section in runs.
+// Decryption of whole runs of cipher bytes, the hexadecimal decoding of a
+// PFA eexec section in runs, and hexadecimal encoding in runs.
 //
 // The key after a byte depends only on the cipher byte and the key before
 // it, and it is affine in that key: key' = 52845 * key + (52845 * c + 22719)
@@ -29,8 +29,8 @@ struct HexValueTable {
 inline constexpr HexValueTable HexValues{};
 
 // Decrypts n bytes from in into out (the two may be the same buffer, not
-// otherwise overlapping); key moves on past them. Uses the SSE2 form where
-// the target has it.
+// otherwise overlapping); key moves on past them. Uses the AVX2 form where
+// the processor has it, else the SSE2 form where the target has that.
 void DecryptRun(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key);
 
 // The portable form of DecryptRun, one byte after the other.
@@ -38,6 +38,10 @@ void DecryptRunScalar(const unsigned char* in, unsigned char* out, size_t n, uin
 
 // The SSE2 form; false (and nothing done) where the target has no SSE2.
 bool DecryptRunSse2(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key);
+
+// The AVX2 form, sixteen bytes a step; false (and nothing done) where the
+// processor has no AVX2. DecryptRun takes it where it can.
+bool DecryptRunAvx2(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key);
 
 // The key after n cipher bytes, nothing decrypted.
 uint16_t KeyAfterRun(const unsigned char* in, size_t n, uint16_t key);
@@ -51,3 +55,10 @@ size_t DecodeHexRun(const unsigned char* src, size_t n, unsigned char* out, size
 
 // The portable form of DecodeHexRun.
 size_t DecodeHexRunScalar(const unsigned char* src, size_t n, unsigned char* out, size_t room, size_t& used);
+
+// Writes the 2n upper-case hexadecimal digits of in[0, n) to out, high digit
+// first.
+void EncodeHexRun(const unsigned char* in, size_t n, char* out);
+
+// The portable form of EncodeHexRun.
+void EncodeHexRunScalar(const unsigned char* in, size_t n, char* out);

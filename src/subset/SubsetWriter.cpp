@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/LineReader.h"
+#include "io/CipherBulk.h"
 #include "io/Diagnostics.h"
 #include "io/Numbers.h"
 #include "memory/Memory.h"
@@ -238,7 +239,7 @@ size_t SubsetOutput::ComposeTail(size_t at, int length, const unsigned char* dat
         *p++ = '<';
         for (size_t i = 0; i < body;) {
             size_t line = body - i < 36 ? body - i : 36;
-            for (size_t k = 0; k < line; ++k) std::memcpy(p + 2 * k, HexPairs.Pairs[data[i + k]], 2);
+            EncodeHexRun(data + i, line, p);
             p += 2 * line;
             i += line;
             if (line == 36) *p++ = '\n';

@@ -15,9 +15,10 @@ command -v c++filt >/dev/null 2>&1 || { echo "SKIP: c++filt is not installed"; e
 allowed=$(grep -v '^#' "$here/allowed.txt" | sed '/^$/d' | sort -u)
 # The mutable data objects of one library, demangled. Left out: the
 # toolchain's own objects (the unwinder's references DW.ref.*, filled in by
-# the dynamic loader, and the start files' __dso_handle, __TMC_END__ and
-# completed.0); the suffixes the link-time optimiser gives local names are
-# taken off.
+# the dynamic loader, the start files' __dso_handle, __TMC_END__ and
+# completed.0, and libgcc's processor features __cpu_model and
+# __cpu_features2, filled in once before main for __builtin_cpu_supports);
+# the suffixes the link-time optimiser gives local names are taken off.
 mutable_objects() {
   objdump -t "$1" | awk '
     / O / {
@@ -25,7 +26,7 @@ mutable_objects() {
       for (i = 1; i <= NF; ++i) if ($i ~ /^\.(data|bss|tdata|tbss)([.]|$)/) section = $i
       if (section != "" && section !~ /^\.data\.rel\.ro/) print $NF
     }' | sed -E 's/\.(lto_priv|constprop|isra|part)\.[0-9]+$//' |
-    grep -vE '^(DW\.ref\..*|__dso_handle|__TMC_END__|completed\.[0-9]+)$' | c++filt | sort -u
+    grep -vE '^(DW\.ref\..*|__dso_handle|__TMC_END__|completed\.[0-9]+|__cpu_model|__cpu_features2)$' | c++filt | sort -u
 }
 
 failures=0

@@ -1,4 +1,4 @@
-// Bulk decryption (SSE2 and portable forms) and the bulk hexadecimal
+// Bulk decryption (AVX2, SSE2 and portable forms) and the bulk hexadecimal
 // decoding of a PFA eexec section, against each other and against the
 // test-side cipher, one byte after the other.
 
@@ -38,6 +38,13 @@ void ExpectEveryFormDecrypts(const Bytes& cipher, uint16_t key, const std::strin
     if (DecryptRunSse2(cipher.data(), sse.data(), cipher.size(), k2)) {
         EXPECT_EQ(sse, expected) << what;
         EXPECT_EQ(k2, expectedKey) << what;
+    }
+
+    Bytes avx(cipher.size());
+    uint16_t k4 = key;
+    if (DecryptRunAvx2(cipher.data(), avx.data(), cipher.size(), k4)) {
+        EXPECT_EQ(avx, expected) << what;
+        EXPECT_EQ(k4, expectedKey) << what;
     }
 
     // In place, as the hexadecimal path decrypts.
@@ -145,5 +152,29 @@ TEST(CipherBulk, HexRunsDecodeAsTheScalarFormDoes) {
             ASSERT_EQ(usedA, usedB) << at << " " << v;
             ASSERT_EQ(a, b) << at << " " << v;
         }
+    }
+}
+
+// Every byte value, at every offset of a sixteen-byte block and in runs of
+// every length up to a few blocks: the digits are the table's, and nothing
+// is written past 2n.
+TEST(CipherBulk, HexRunsEncodeAsTheScalarFormDoes) {
+    std::mt19937 rng(1224);
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    std::vector<Bytes> inputs = {all};
+    for (size_t n = 0; n <= 70; ++n) inputs.push_back(RandomBytes(rng, n));
+    for (const Bytes& in : inputs) {
+        std::string a(2 * in.size() + 16, '#'), b(2 * in.size() + 16, '#');
+        EncodeHexRun(in.data(), in.size(), a.data());
+        EncodeHexRunScalar(in.data(), in.size(), b.data());
+        EXPECT_EQ(a, b) << "length " << in.size();
+        std::string expected;
+        for (uint8_t c : in) {
+            expected += "0123456789ABCDEF"[c >> 4];
+            expected += "0123456789ABCDEF"[c & 15];
+        }
+        EXPECT_EQ(a.substr(0, expected.size()), expected);
+        EXPECT_EQ(a.substr(expected.size()), std::string(16, '#'));
     }
 }
