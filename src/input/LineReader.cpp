@@ -302,13 +302,45 @@ void LineReader::GiveBackAhead() {
 int LineReader::ReadPhysicalLine() {
     RestoreHeldByte();
     FirstBody.Digits = -1;
+    FirstBody.Form = EntryForm::Other;
     size_t start = PlainPos;
-    size_t s = start;         // the next byte to look at
-    size_t from = start;      // where the digits of a body length may start
-    bool afterBody = false;   // from is the end of a body
-    // Where the line's bytes outside bodies reach LineLimit: moves on with
-    // each body.
-    size_t budgetEnd = start + static_cast<size_t>(LineLimit);
+    size_t s;
+    if (size_t body = EntryBodyStart(start); body != 0) {
+        // The scan would stop first at the marker of this body.
+        size_t count = static_cast<size_t>(FirstBody.Length) + 1;
+        s = body + count;
+        // Most often a short token without blanks ("NP", "ND") and the line
+        // end follow.
+        unsigned char* p = Plain.get();
+        if (PlainLen - s >= 3 && p[s] > ' ' && p[s + 1] > ' ' && p[s + 2] == 0x0A) {
+            s += 3;
+        } else {
+            s = ScanLine(start, s, s, true, start + static_cast<size_t>(LineLimit) + count);
+        }
+    } else {
+        s = ScanLine(start, start, start, false, start + static_cast<size_t>(LineLimit));
+    }
+    if (s + 1 + PlainSlack > PlainSize) EnsurePlainRoom(s + 1);
+    if (s < PlainLen) {
+        HeldByte = Plain[s];
+        HeldAt = s;
+    }
+    Plain[s] = 0;
+    PlainPos = s;
+    LineBuffer = Plain.get() + start;
+    LineLength = static_cast<int>(s - start);
+    LineInPlace = true;
+    LineStart = start;
+    LenIVQuiet = LenIVScanAt >= start && LenIVScanAt + 7 > s;
+    return LineLength;
+}
+
+// The scan of the line that starts at start, from s on: returns where the
+// line ends. from is where the digits of a body length may start, afterBody
+// whether from is the end of a body, and budgetEnd where the line's bytes
+// outside bodies reach LineLimit (it moves on with each body). The line's
+// bytes stay together in Plain, start moved with them as more are read.
+size_t LineReader::ScanLine(size_t& start, size_t s, size_t from, bool afterBody, size_t budgetEnd) {
     for (;;) {
         // Over the plain bytes at hand, with no call: the line end, or the
         // point where more bytes are needed (count > 0 for a body).
@@ -384,19 +416,93 @@ int LineReader::ReadPhysicalLine() {
         budgetEnd -= moved;
         if (!FillPlain()) break;
     }
-    if (s + 1 + PlainSlack > PlainSize) EnsurePlainRoom(s + 1);
-    if (s < PlainLen) {
-        HeldByte = Plain[s];
-        HeldAt = s;
+    return s;
+}
+
+namespace {
+
+// Bytes of plain text an entry's head may take: "dup ", the index, the
+// length and the marker, or a glyph name, the length and the marker.
+constexpr size_t EntryHeadWindow = 64;
+
+// The longest glyph name, its slash included, an entry head is read with.
+constexpr size_t EntryNameLimit = 40;
+
+// The first byte from p[i] on that is at most a blank, among the next
+// EntryNameLimit (i + EntryNameLimit when there is none).
+inline size_t NameEnd(const unsigned char* p, size_t i) {
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (size_t k = 0; k < EntryNameLimit; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x)));
+        if (low != 0) return i + k + static_cast<size_t>(__builtin_ctz(low));
     }
-    Plain[s] = 0;
-    PlainPos = s;
-    LineBuffer = Plain.get() + start;
-    LineLength = static_cast<int>(s - start);
-    LineInPlace = true;
-    LineStart = start;
-    LenIVQuiet = LenIVScanAt >= start && LenIVScanAt + 7 > s;
-    return LineLength;
+    return i + EntryNameLimit;
+#else
+    size_t end = i + EntryNameLimit;
+    while (i < end && p[i] > ' ') ++i;
+    return i;
+#endif
+}
+
+// The digits at p[i] on, up to six of them: their value folded in 16 bits,
+// i moved past them; false when there are none or more.
+inline bool TakeShortDigits(const unsigned char* p, size_t& i, int16_t& value) {
+    if (!IsDigit(p[i])) return false;
+    uint32_t number = 0;
+    size_t first = i;
+    do {
+        number = number * 10 + static_cast<uint32_t>(p[i] - '0');
+        ++i;
+    } while (IsDigit(p[i]) && i - first < 6);
+    if (IsDigit(p[i])) return false;
+    value = static_cast<int16_t>(static_cast<uint16_t>(number));
+    return true;
+}
+
+}   // namespace
+
+// The head of the entry forms nearly every line of the Subrs and the
+// CharStrings takes, "dup N L RD " and "/name L RD " (or "-| ") with one
+// blank between the tokens and L below 32768, read in one pass: FirstBody
+// set as the scan sets it, and the position of the body's first byte
+// returned, when its bytes and the one after it are at hand. 0 for any
+// other line, which the scan reads. Up to the marker such a line holds no
+// line end and no other marker, and its last run of digits is L: the scan
+// would stop at this marker first and take the same length.
+size_t LineReader::EntryBodyStart(size_t start) {
+    if (PlainLen - start < EntryHeadWindow) return 0;
+    const unsigned char* p = Plain.get();
+    size_t i = start;
+    int16_t index = 0;
+    EntryForm form;
+    if (p[i] == 'd') {
+        if (p[i + 1] != 'u' || p[i + 2] != 'p' || p[i + 3] != ' ') return 0;
+        i += 4;
+        if (!TakeShortDigits(p, i, index)) return 0;
+        form = EntryForm::Dup;
+    } else if (p[i] == '/') {
+        // A glyph name: bytes above the blank only.
+        i = NameEnd(p, i + 1);
+        if (i - start > EntryNameLimit) return 0;
+        form = EntryForm::Name;
+    } else {
+        return 0;
+    }
+    int16_t number;
+    if (p[i] != ' ') return 0;
+    size_t digits = ++i;
+    if (!TakeShortDigits(p, i, number) || number < 0) return 0;
+    if (!IsBodyMarker(p + i) || p[i + 3] != ' ') return 0;
+    size_t body = i + 4;
+    if (PlainLen - body <= static_cast<size_t>(number)) return 0;
+    FirstBody.Digits = static_cast<int>(digits - start);
+    FirstBody.Marker = static_cast<int>(i + 1 - start);
+    FirstBody.Length = number;
+    FirstBody.Index = index;
+    FirstBody.Form = form;
+    return body;
 }
 
 void LineReader::SetLine(const std::string& line) {
@@ -408,6 +514,7 @@ void LineReader::SetLine(const std::string& line) {
     LineStart = NotInPlace;
     LenIVQuiet = false;
     FirstBody.Digits = -1;
+    FirstBody.Form = EntryForm::Other;
 }
 
 // The next line read ahead, or else the next physical line, into LineBuffer.
@@ -484,38 +591,44 @@ bool IsLenIVKey(const unsigned char* p) {
     return true;
 }
 
-// The first position from i on, below end, of a 'V' in p; end when there is
-// none. Up to fifteen bytes after end may be read.
-size_t FindV(const unsigned char* p, size_t i, size_t end) {
+// The first position k from i on, below last, with a slash at k and a 'V'
+// at k + 5, as "/lenIV " has them; last when there is none. Up to twenty
+// bytes after last may be read.
+size_t FindKeyCandidate(const unsigned char* p, size_t i, size_t last) {
 #if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
     const __m128i v = _mm_set1_epi8('V');
-    auto at = [&](size_t k) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), v); };
-    // Sixty-four bytes at a time, then sixteen.
-    for (; i + 64 <= end; i += 64) {
+    auto at = [&](size_t k) {
+        __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), slash);
+        return _mm_and_si128(head, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 5)), v));
+    };
+    // Such a pair is rare in any text and in binary bodies alike: sixty-four
+    // positions at a time, then sixteen.
+    for (; i + 64 <= last; i += 64) {
         __m128i any = _mm_or_si128(_mm_or_si128(at(i), at(i + 16)), _mm_or_si128(at(i + 32), at(i + 48)));
         if (_mm_movemask_epi8(any) != 0) break;
     }
-    for (; i < end; i += 16) {
+    for (; i < last; i += 16) {
         int hits = _mm_movemask_epi8(at(i));
-        if (hits != 0) return std::min(end, i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))));
+        if (hits != 0) return std::min(last, i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))));
     }
-    return end;
+    return last;
 #else
-    for (; i < end; ++i)
-        if (p[i] == 'V') return i;
-    return end;
+    for (; i < last; ++i)
+        if (p[i] == '/' && p[i + 5] == 'V') return i;
+    return last;
 #endif
 }
 
 }   // namespace
 
 // The first position from i on where "/lenIV " may start in the plain bytes:
-// the sixth byte of the key, its 'V', is looked for. The first position
-// whose 'V' byte is not yet known when there is none.
+// its slash and its 'V' are looked for. The first position whose 'V' byte
+// is not yet known when there is none.
 size_t LineReader::NextLenIVCandidate(size_t i) const {
     size_t unknown = PlainLen - 5;
     if (i >= unknown) return i;
-    return FindV(Plain.get(), i + 5, PlainLen) - 5;
+    return FindKeyCandidate(Plain.get(), i, unknown);
 }
 
 // The first "/lenIV " of the line up to its first zero byte, as strstr
@@ -529,8 +642,9 @@ void LineReader::SearchLenIV() {
         return;
     }
     // The search goes on from where it stopped for the lines before, over
-    // the bytes it has not yet looked at: most lines hold no 'V' at all. The
-    // key lies inside the line, so the zero after the line does not hide one.
+    // the bytes it has not yet looked at: nearly no line holds the key's
+    // slash and 'V'. The key lies inside the line, so the zero after the line
+    // does not hide one.
     const unsigned char* p = Plain.get();
     size_t start = LineStart;
     size_t end = start + static_cast<size_t>(LineLength);

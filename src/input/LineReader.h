@@ -40,10 +40,18 @@ inline bool IsEexecEndLine(const unsigned char* line, int length) {
 // before its marker (" RD " or " -| "): the offsets in the line of those
 // digits and of the marker token after its blank, and the length they give
 // (the low 16 bits of their value). Digits is -1 for any other line.
+// Form tells the lines that are the common entry forms from the start,
+// "dup N L RD " and "/name L RD " (or "-| ") with one blank between the
+// tokens, N of at most six digits and the name of bytes above the blank:
+// for "dup" the index N (its low 16 bits) is Index, for a name the name
+// runs up to the blank before Digits.
+enum class EntryForm : uint8_t { Other, Dup, Name };
 struct FirstBodyMarker {
     int Digits = -1;
     int Marker = 0;
     int16_t Length = 0;
+    int16_t Index = 0;
+    EntryForm Form = EntryForm::Other;
 };
 
 // The lines of one font read from a stream, decrypted from the eexec start
@@ -117,6 +125,8 @@ class LineReader {
     size_t Compact(size_t start);
     bool FillPlain();
     int ReadPhysicalLine();
+    size_t EntryBodyStart(size_t start);
+    size_t ScanLine(size_t& start, size_t s, size_t from, bool afterBody, size_t budgetEnd);
     void RestoreHeldByte() {
         if (HeldAt != NoHeld) {
             Plain[HeldAt] = HeldByte;

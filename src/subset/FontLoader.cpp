@@ -167,6 +167,8 @@ bool IsCharStringsEntry(const unsigned char* line) {
 // entry: the array is over and the line is an ordinary one.
 bool Font::TakeSubrsEntry(const unsigned char* line, int n, const FirstBodyMarker& first) {
     const unsigned char* end = line + n;
+    // The line reader has read the whole head of the common form.
+    if (first.Form == EntryForm::Dup) return StoreSubr(first.Index, first.Length, line + first.Marker, end);
     const unsigned char* p = SkipWhite(line);
     // The common form, "dup N L RD " with N and L digits, is an entry whether
     // or not the array expects more, and is read in one pass. (Four bytes
@@ -237,29 +239,25 @@ bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, cons
 // The table holds GlyphCount entries and room for more; it doubles when full,
 // whatever size the dictionary declares. Where its memory has room for the
 // doubled table (room entries were asked for when it was made), the doubling
-// is only counted, as the new table and the old one given back; the entries
-// are cleared as the table takes them in, so room that no entry fills is
-// never touched.
+// is only counted, as the new table and the old one given back. An entry is
+// written whole as the table takes it in, and nothing reads one beyond
+// GlyphCount: room that no entry fills is never touched.
 void Font::GrowCharStringTable(int room) {
     int capacity = CharStringCapacity == 0 ? 256 : CharStringCapacity * 2;
     if (capacity > MaxCharStrings) capacity = MaxCharStrings;
     size_t bytes = sizeof(CharStringEntry) * static_cast<size_t>(capacity);
-    size_t kept = 0;
     if (CharStringTable != nullptr && capacity <= CharStringRoom) {
         R.RunArena.fRecountTable(bytes, "CharString array");
-        kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
     } else {
         size_t roomBytes = sizeof(CharStringEntry) * static_cast<size_t>(room > capacity ? room : capacity);
         auto* table = static_cast<CharStringEntry*>(R.RunArena.fAllocTable(bytes, roomBytes, "CharString array"));
         if (CharStringTable != nullptr) {
-            kept = sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount);
-            std::memcpy(table, CharStringTable, kept);
+            std::memcpy(table, CharStringTable, sizeof(CharStringEntry) * static_cast<size_t>(GlyphCount));
             R.RunArena.fFreeNamed(CharStringTable);
         }
         CharStringTable = table;
         CharStringRoom = static_cast<int>(roomBytes / sizeof(CharStringEntry));
     }
-    std::memset(reinterpret_cast<unsigned char*>(CharStringTable) + kept, 0, bytes - kept);
     CharStringCapacity = capacity;
 }
 
@@ -268,7 +266,9 @@ void Font::GrowCharStringTable(int room) {
 // one.
 bool Font::TakeCharStringsEntry(const unsigned char* line, int n, const FirstBodyMarker& first) {
     bool expected = CharStringsPending > 0;
-    if (expected ? line[0] != '/' : !IsCharStringsEntry(line)) {
+    // A line the line reader has read the whole head of is an entry.
+    bool common = first.Form == EntryForm::Name;
+    if (!common && (expected ? line[0] != '/' : !IsCharStringsEntry(line))) {
         if (expected) {
             R.Diag.Message("Unexpected end of CharStrings: '%s'", Text(line));
             R.Diag.Message("While %ld CharStrings yet not defined\n", CharStringsPending);
@@ -278,7 +278,7 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n, const FirstBod
         return false;
     }
     const unsigned char* end = line + n;
-    const unsigned char* p = SkipGlyphName(line);
+    const unsigned char* p = common ? line + first.Digits - 1 : SkipGlyphName(line);
     size_t nameLength = static_cast<size_t>(p - line);
     if (GlyphCount >= MaxCharStrings) {
         // Counted to the dictionary's end for the message, never stored.
@@ -291,9 +291,9 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n, const FirstBod
     name[nameLength] = 0;
     if (R.Opt.Trace) R.Diag.Message("%s", name);
     // Most often one blank after the name.
-    p = Blanks.Blank[*p] && !Blanks.Blank[p[1]] ? p + 1 : SkipWhite(p);
+    if (!common) p = Blanks.Blank[*p] && !Blanks.Blank[p[1]] ? p + 1 : SkipWhite(p);
     int16_t length;
-    if (p - line == first.Digits) {
+    if (common || p - line == first.Digits) {
         // The line reader has read the length and the marker after it.
         length = first.Length;
         p = line + first.Marker;

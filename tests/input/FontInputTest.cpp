@@ -44,8 +44,10 @@ struct OpenedFont {
 // Every line of a font file, as ReadLine gives them, up to the end of the
 // font or, as every reader of fonts does, the line that ends the encrypted
 // part. The reader's lenIV at the end, and whether the last line read ends
-// the encrypted part, go to lenIV and atEndLine when given.
-std::vector<std::string> ReadLines(const Bytes& file, int* lenIV = nullptr, bool* atEndLine = nullptr) {
+// the encrypted part, go to lenIV and atEndLine when given; the first body
+// of each line to firsts.
+std::vector<std::string> ReadLines(const Bytes& file, int* lenIV = nullptr, bool* atEndLine = nullptr,
+                                   std::vector<FirstBodyMarker>* firsts = nullptr) {
     std::string path = WriteTempFile(file);
     OpenedFont font(path);
     if (font.FontInput == nullptr) return {};
@@ -58,6 +60,7 @@ std::vector<std::string> ReadLines(const Bytes& file, int* lenIV = nullptr, bool
             const unsigned char* line = reader.LineBuffer;
             if (line[0] == 0) break;
             lines.emplace_back(reinterpret_cast<const char*>(line), static_cast<size_t>(n));
+            if (firsts != nullptr) firsts->push_back(reader.FirstBody);
             if (IsEexecEndLine(line, n) || lines.size() > 100000) break;
         }
         if (lenIV != nullptr) *lenIV = reader.LenIV;
@@ -75,6 +78,12 @@ Bytes ReadBytes(const Bytes& file) {
     FontSource source(font.FontInput, font.Diag);
     for (int c; (c = source.ReadFontByte()) >= 0 && out.size() < 1000000;) out.push_back(static_cast<uint8_t>(c));
     return out;
+}
+
+// A PFB whose encrypted section holds plain after a two-line clear part.
+Bytes EncryptedPfb(const Bytes& plain) {
+    return Join(
+        {PfbSegment(1, ToBytes("%!\ncurrentfile eexec\n")), PfbSegment(2, EexecEncrypt(plain)), Bytes{0x80, 3}});
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -345,8 +354,7 @@ TEST(FontInput, BinaryBodiesAreCopiedWhole) {
         std::string prefix = "dup 5 " + std::to_string(c.body.size()) + " RD ";
         Bytes line = Join({ToBytes(prefix), c.body, ToBytes(" NP\n")});
         Bytes plain = Join({ToBytes("/Private 8 dict\n"), line, ToBytes("mark currentfile closefile\n")});
-        Bytes file = Join(
-            {PfbSegment(1, ToBytes("%!\ncurrentfile eexec\n")), PfbSegment(2, EexecEncrypt(plain)), Bytes{0x80, 3}});
+        Bytes file = EncryptedPfb(plain);
         std::vector<std::string> lines = ReadLines(file);
         ASSERT_EQ(lines.size(), 5u) << c.name;
         EXPECT_EQ(lines[3], ToText(line)) << c.name;
@@ -361,6 +369,98 @@ TEST(FontInput, BinaryBodiesAreCopiedWhole) {
     std::vector<std::string> cut = ReadLines(ToBytes("3 RD a"));
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0], std::string("3 RD a\xFF\xFF\xFF"));
+}
+
+// Entry lines in the forms the reader takes in one pass and in the forms
+// next to them, which it scans: each comes back whole, with the length and
+// the places of its first body.
+TEST(FontInput, EntryLinesAndTheirFirstBodies) {
+    constexpr EntryForm Dup = EntryForm::Dup, Name = EntryForm::Name, Other = EntryForm::Other;
+    struct Case {
+        std::string line;
+        std::string expected;         // the line read, when it differs
+        int digits, marker, length;   // of the first body; digits -1 for none
+        EntryForm form;
+        int index;   // of a Dup form
+    };
+    const std::string name40 = "/" + std::string(39, 'n');
+    const std::string name41 = "/" + std::string(40, 'n');
+    const Case cases[] = {
+        {"dup 5 3 RD abc NP\n", "", 6, 8, 3, Dup, 5},
+        {"dup 5 3 -| a\nc |\n", "", 6, 8, 3, Dup, 5},
+        {"dup 12345 0 RD  NP\n", "", 10, 12, 0, Dup, 12345},
+        {"dup 65541 3 RD abc NP\n", "", 10, 12, 3, Dup, 5},
+        {"dup 5 3 RD abc NP\r", "dup 5 3 RD abc NP\n", 6, 8, 3, Dup, 5},
+        {"dup 5 3 RD abc noaccess put\n", "", 6, 8, 3, Dup, 5},
+        {"dup 5 000003 RD abc NP\n", "", 6, 13, 3, Dup, 5},
+        {"dup 5 0000003 RD abc NP\n", "", 6, 14, 3, Other, 0},
+        {"dup 1234567 3 RD abc NP\n", "", 12, 14, 3, Other, 0},
+        {"dup 5 65539 RD abc NP\n", "", 6, 12, 3, Dup, 5},
+        {"dup 5 40000 RD abc NP\n", "", -1, 0, 0, Other, 0},
+        {"dup  5 3 RD abc NP\n", "", 7, 9, 3, Other, 0},
+        {"/a 3 RD abc ND\n", "", 3, 5, 3, Name, 0},
+        {"/a 3 RD abc 2 RD xy ND\n", "", 3, 5, 3, Name, 0},
+        {"/a 3 RD abcND\n", "", 3, 5, 3, Name, 0},
+        {"/ 3 RD abc ND\n", "", 2, 4, 3, Name, 0},
+        {"/a\x01"
+         "b 3 RD abc ND\n",
+         "", 5, 7, 3, Other, 0},
+        {"/\xe1 3 RD abc ND\n", "", 3, 5, 3, Name, 0},
+        {"/a  3 RD abc ND\n", "", 4, 6, 3, Other, 0},
+        {"/a 3 RD abc ND /b 1 RD x ND\n", "", 3, 5, 3, Name, 0},
+        {name40 + " 3 RD abc ND\n", "", 41, 43, 3, Name, 0},
+        {name41 + " 3 RD abc ND\n", "", 42, 44, 3, Other, 0},
+        {"/a 3 RDabc ND\n", "", -1, 0, 0, Other, 0},
+        {"dup 5 3 RD/b 1 RD x ND\n", "", 13, 15, 1, Other, 0},
+    };
+    for (const Case& c : cases) {
+        // Enough bytes after it for the one-pass reading to see them at hand.
+        Bytes plain = Join({ToBytes("/Private 8 dict\n" + c.line + std::string(100, '%') + "\n"),
+                            ToBytes("mark currentfile closefile\n")});
+        Bytes file = EncryptedPfb(plain);
+        std::vector<FirstBodyMarker> firsts;
+        std::vector<std::string> lines = ReadLines(file, nullptr, nullptr, &firsts);
+        ASSERT_EQ(lines.size(), 6u) << Printable(c.line);
+        EXPECT_EQ(lines[3], c.expected.empty() ? c.line : c.expected) << Printable(c.line);
+        const FirstBodyMarker& first = firsts[3];
+        EXPECT_EQ(first.Digits, c.digits) << Printable(c.line);
+        if (c.digits >= 0) {
+            EXPECT_EQ(first.Marker, c.marker) << Printable(c.line);
+            EXPECT_EQ(first.Length, c.length) << Printable(c.line);
+        }
+        EXPECT_EQ(first.Form, c.form) << Printable(c.line);
+        if (c.form == Dup) {
+            EXPECT_EQ(first.Index, c.index) << Printable(c.line);
+        }
+        // The lines around it are no entries.
+        EXPECT_EQ(firsts[2].Form, Other);
+        EXPECT_EQ(firsts[4].Form, Other);
+    }
+
+    // Many entries in a row, so that bodies and lines meet the ends of the
+    // runs of bytes decrypted at once at every point; bodies that hold the
+    // slash and the 'V' of a /lenIV key, and the key on a line of its own
+    // among them.
+    std::string many;
+    std::vector<std::string> expected = {"%!\n", "currentfile eexec\n", "/Private 8 dict\n"};
+    for (int i = 0; i < 2000; ++i) {
+        std::string body(static_cast<size_t>(i % 53), static_cast<char>('A' + i % 26));
+        if (body.size() > 6) body[body.size() - 6] = '/';
+        std::string entry = i % 2 == 0 ? "dup " + std::to_string(i) : "/g" + std::to_string(i);
+        entry += " " + std::to_string(body.size()) + " RD " + body + (i % 2 == 0 ? " NP\n" : " ND\n");
+        many += entry;
+        expected.push_back(entry);
+        if (i == 1500) {
+            many += "/lenIV 2 def\n";
+            expected.push_back("/lenIV 2 def\n");
+        }
+    }
+    expected.push_back("mark currentfile closefile\n");
+    Bytes plain = ToBytes("/Private 8 dict\n" + many + "mark currentfile closefile\n");
+    Bytes file = EncryptedPfb(plain);
+    int lenIV = 0;
+    EXPECT_EQ(ReadLines(file, &lenIV), expected);
+    EXPECT_EQ(lenIV, 2);
 }
 
 TEST(FontInput, PlainLinesComeInPiecesAndEndAtCrOrLf) {
@@ -419,6 +519,11 @@ TEST(FontInput, LenIVOverLines) {
         {"/lenIV 2 def\n/lenIV 6 def\n", 6},
         {"/lenIV 2 def\n" + filler + "/l " + filler + "\n" + filler + " /lenIV 9 def\n", 9},
         {"/x\r/lenIV 7 def\r", 7},
+        {"/abcdV 1\n/lenIVV 2\n/lenIV 3 def\n", 3},
+        {"/abcdV /lenIV 4 def\n", 4},
+        {std::string(9000, 'V') + "/lenIV 5 def\n", 5},
+        {std::string(4000, '/') + "\n" + std::string(4000, '/') + "\n/lenIV 6 def\n" + std::string(4000, 'V') + "\n",
+         6},
         {"/lenIV 1 def\n" + filler + "\n/lenIV\n 8\n", 1},
     };
     for (const Case& c : cases) {
