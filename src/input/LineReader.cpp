@@ -183,15 +183,16 @@ bool IsWhiteLine(const std::string& line) {
 
 }   // namespace
 
-// Room for needed bytes and the slack after them. The bytes are not
-// cleared: nothing reads a byte that was not stored, but the scans that look
-// at sixteen bytes at once, and they only keep what they find among stored
-// ones.
+// Room for needed bytes and the slack after them. Only the scans that look
+// at sixteen bytes at once read bytes that were not stored, and they keep
+// only what they find among stored ones; the buffer starts cleared all the
+// same, so that those reads see defined bytes (and memory checkers run on a
+// program that uses the library stay quiet).
 void LineReader::EnsurePlainRoom(size_t needed) {
     needed += PlainSlack;
     if (PlainSize >= needed) return;
     size_t size = std::max(needed, 2 * PlainSize);
-    std::unique_ptr<unsigned char[]> grown(new unsigned char[size]);
+    std::unique_ptr<unsigned char[]> grown(new unsigned char[size]());
     if (Plain != nullptr) std::memcpy(grown.get(), Plain.get(), PlainLen);
     Plain = std::move(grown);
     PlainSize = size;
