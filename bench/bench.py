@@ -454,8 +454,13 @@ def main():
 
     print("Peak memory in KiB: maxrss (median of the runs) and, under valgrind's DHAT, the "
           "heap in use at its peak. Start-up is `glyphcut -v` (usage screen, no font): maxrss "
-          "%d KiB%s. The target is at most 3× the largest font above start-up."
-          % (start_rss, "" if heap_start is None else ", heap %.0f KiB" % (heap_start / 1024)))
+          "%d KiB%s. The target is at most 3× the largest font above start-up. The kernel "
+          "counts resident pages per CPU and adds them to the total in batches (%d KiB here), "
+          "and the file pages it maps around a fault depend on the page cache, so a maxrss "
+          "figure repeats within one benchmark run but may move by a batch between runs; "
+          "DHAT's heap figure is exact."
+          % (start_rss, "" if heap_start is None else ", heap %.0f KiB" % (heap_start / 1024),
+             4 * max(32, 2 * (os.cpu_count() or 1))))
     print()
     rows = []
     for c in cases:
