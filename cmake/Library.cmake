@@ -29,6 +29,14 @@ set_target_properties(glyphcut_shared PROPERTIES
 # version script leaves the API's functions the only exported symbols.
 target_link_options(glyphcut_shared PRIVATE
   "LINKER:--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/glyphcut.map")
+# The C++ runtime goes into the shared library, as into the tool: a program
+# that embeds it (a C program, say) then loads no libstdc++ and resolves
+# none of its symbols, and the engine's calls into the runtime are direct.
+# The version script keeps the runtime's symbols local, so they meet no
+# other copy in the program.
+if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  target_link_options(glyphcut_shared PRIVATE -static-libstdc++ -static-libgcc)
+endif()
 set_target_properties(glyphcut_shared PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/glyphcut.map)
 set_target_properties(glyphcut_static PROPERTIES

@@ -17,8 +17,9 @@ allowed=$(grep -v '^#' "$here/allowed.txt" | sed '/^$/d' | sort -u)
 # toolchain's own objects (the unwinder's references DW.ref.*, filled in by
 # the dynamic loader, the start files' __dso_handle, __TMC_END__ and
 # completed.0, and libgcc's processor features __cpu_model and
-# __cpu_features2, filled in once before main for __builtin_cpu_supports);
-# the suffixes the link-time optimiser gives local names are taken off.
+# __cpu_features2, filled in once before main for __builtin_cpu_supports;
+# in the shared library, the C++ runtime linked into it, see below); the
+# suffixes the link-time optimiser gives local names are taken off.
 mutable_objects() {
   objdump -t "$1" | awk '
     / O / {
@@ -29,10 +30,26 @@ mutable_objects() {
     grep -vE '^(DW\.ref\..*|__dso_handle|__TMC_END__|completed\.[0-9]+|__cpu_model|__cpu_features2)$' | c++filt | sort -u
 }
 
+# The shared library carries the C++ runtime (its handlers, the emergency
+# exception pool, the unwinder's registry): those objects are the runtime's,
+# found by name among the data objects of the runtime's own archives.
+cxx=${CXX:-c++}
+runtime=""
+if command -v "$cxx" >/dev/null 2>&1; then
+  for name in libstdc++.a libgcc_eh.a libgcc.a; do
+    archive=$("$cxx" -print-file-name="$name")
+    [ -f "$archive" ] && runtime=$(printf '%s\n%s\n' "$runtime" "$(mutable_objects "$archive" 2>/dev/null)")
+  done
+fi
+runtime=$(printf '%s\n' "$runtime" | sed '/^$/d' | sort -u)
+
 failures=0
 all=""
 for library in "$@"; do
   found=$(mutable_objects "$library")
+  if [ -n "$runtime" ] && objdump -p "$library" 2>/dev/null | grep -q 'SONAME'; then
+    found=$(comm -23 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$runtime"))
+  fi
   all=$(printf '%s\n%s\n' "$all" "$found" | sed '/^$/d' | sort -u)
   extra=$(comm -23 <(printf '%s\n' "$found" | sed '/^$/d') <(printf '%s\n' "$allowed"))
   if [ -n "$extra" ]; then
