@@ -133,58 +133,99 @@ bool DecryptRunSse2(const unsigned char* in, unsigned char* out, size_t n, uint1
 
 namespace {
 
-// Sixteen bytes in the sixteen 16-bit lanes of a 256-bit register. The
-// scan runs in three shifted steps within each 128-bit half, as in the
-// SSE2 form; a fourth step carries the low half's last sum into the high
-// half (lane 8 + j gains M^(j+1) U_7), and the keys before the bytes are
-// then M^j key + U_(j-1), the scan moved up by one lane.
-struct Avx2Decrypter {
-    __m256i Mult, Incr, Mult2, Mult4, CarryPowers, Powers, LastWord;
-    uint32_t Mult16;
+// The inverse of the multiplier modulo 2^16 (it is odd), by Newton's
+// iteration: each step doubles the bits that are right.
+constexpr uint16_t InverseMultiplier() {
+    uint32_t x = Multiplier;
+    for (int i = 0; i < 4; ++i) x = (x * (2u - Multiplier * x)) & 0xFFFFu;
+    return static_cast<uint16_t>(x);
+}
+static_assert(((InverseMultiplier() * static_cast<uint32_t>(Multiplier)) & 0xFFFFu) == 1);
 
-    __attribute__((target("avx2"))) Avx2Decrypter() {
-        Mult = _mm256_set1_epi16(static_cast<short>(Multiplier));
-        Incr = _mm256_set1_epi16(static_cast<short>(Increment));
-        Mult2 = _mm256_set1_epi16(static_cast<short>(Power(2)));
-        Mult4 = _mm256_set1_epi16(static_cast<short>(Power(4)));
-        short carry[16] = {};
-        short powers[16];
-        for (int j = 0; j < 16; ++j) powers[j] = static_cast<short>(Power(j));
-        for (int j = 0; j < 8; ++j) carry[8 + j] = static_cast<short>(Power(j + 1));
-        CarryPowers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry));
-        Powers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(powers));
-        LastWord = _mm256_set1_epi16(0x0F0E);
-        Mult16 = Power(16);
-    }
+constexpr uint16_t InversePower(int n) {
+    uint32_t p = 1;
+    for (int i = 0; i < n; ++i) p = (p * InverseMultiplier()) & 0xFFFFu;
+    return static_cast<uint16_t>(p);
+}
 
-    __attribute__((target("avx2"))) __m128i Block(const unsigned char* in, uint32_t& key) const {
-        __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-        __m256i u = _mm256_add_epi16(_mm256_mullo_epi16(c, Mult), Incr);
-        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_slli_si256(u, 2), Mult));
-        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_slli_si256(u, 4), Mult2));
-        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_slli_si256(u, 8), Mult4));
-        // The low half in the high half, zeros in the low half.
-        __m256i low = _mm256_permute2x128_si256(u, u, 0x08);
-        u = _mm256_add_epi16(u, _mm256_mullo_epi16(_mm256_shuffle_epi8(low, LastWord), CarryPowers));
-        __m256i before = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
-        __m256i keys = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_set1_epi16(static_cast<short>(key)), Powers), before);
-        key = key * Mult16 + static_cast<uint32_t>(static_cast<uint16_t>(_mm256_extract_epi16(u, 15)));
-        __m256i plain = _mm256_xor_si256(c, _mm256_srli_epi16(keys, 8));
-        return _mm_packus_epi16(_mm256_castsi256_si128(plain), _mm256_extracti128_si256(plain, 1));
+// Thirty-two bytes a step, in the 16-bit lanes of two 256-bit registers.
+// Dividing out the multiplier's powers turns the scan into a plain sum:
+// with M the multiplier, the key before byte j of the step is
+//   M^j (key + S_j),  S_j = sum over m < j of M^-m (c_m + K),
+// where key is the key before the step and K = 22719 / M. Lane j of the
+// sum's input holds the term of byte j - 1 (the bytes come in one lane
+// late; lane 0 gets weight 0), so that the prefix sum of the lanes is S_j
+// itself, and two multiplications a register do the rest.
+struct Avx2Tables {
+    alignas(32) uint16_t Weights[32];   // 0, then M^-(j-1)
+    alignas(32) uint16_t Powers[32];    // M^j
+    constexpr Avx2Tables() : Weights(), Powers() {
+        for (int j = 0; j < 32; ++j) {
+            Weights[j] = j == 0 ? 0 : InversePower(j - 1);
+            Powers[j] = Power(j);
+        }
     }
 };
+inline constexpr Avx2Tables Avx2Constants{};
+constexpr uint16_t SumBias = static_cast<uint16_t>((Increment * static_cast<uint32_t>(InverseMultiplier())) & 0xFFFFu);
+constexpr uint32_t Multiplier32 = Power(32);
+
+// The inclusive prefix sum of the sixteen lanes: three shifted steps within
+// each 128-bit half, then the low half's total added to the high half.
+// lane7 picks word 7 of a half.
+__attribute__((target("avx2"))) inline __m256i PrefixSum(__m256i u, __m256i lane7) {
+    u = _mm256_add_epi16(u, _mm256_slli_si256(u, 2));
+    u = _mm256_add_epi16(u, _mm256_slli_si256(u, 4));
+    u = _mm256_add_epi16(u, _mm256_slli_si256(u, 8));
+    __m256i low = _mm256_permute2x128_si256(u, u, 0x08);   // the low half in the high half, zeros below
+    return _mm256_add_epi16(u, _mm256_shuffle_epi8(low, lane7));
+}
 
 }   // namespace
 
 __attribute__((target("avx2"))) bool DecryptRunAvx2(const unsigned char* in, unsigned char* out, size_t n,
                                                     uint16_t& key16) {
     if (!__builtin_cpu_supports("avx2")) return false;
-    const Avx2Decrypter d;
+    const __m256i w0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(Avx2Constants.Weights));
+    const __m256i w1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(Avx2Constants.Weights + 16));
+    const __m256i p0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(Avx2Constants.Powers));
+    const __m256i p1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(Avx2Constants.Powers + 16));
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(SumBias));
+    const __m256i lane7 = _mm256_set1_epi16(0x0F0E);
     uint32_t key = key16;
     size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), d.Block(in + i, key));
+    __m128i before = _mm_setzero_si128();   // the sixteen bytes before the step
+    for (; i + 32 <= n; i += 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        // The bytes one lane late: byte j - 1 in lane j.
+        __m256i lateA = _mm256_cvtepu8_epi16(_mm_alignr_epi8(a, before, 15));
+        __m256i lateB = _mm256_cvtepu8_epi16(_mm_alignr_epi8(b, a, 15));
+        before = b;
+        __m256i s0 = PrefixSum(_mm256_mullo_epi16(_mm256_add_epi16(lateA, bias), w0), lane7);
+        __m256i s1 = PrefixSum(_mm256_mullo_epi16(_mm256_add_epi16(lateB, bias), w1), lane7);
+        // The first sixteen lanes' total into the second sixteen.
+        __m256i high = _mm256_permute2x128_si256(s0, s0, 0x11);
+        s1 = _mm256_add_epi16(s1, _mm256_shuffle_epi8(high, lane7));
+        __m256i k = _mm256_set1_epi16(static_cast<short>(key));
+        __m256i keys0 = _mm256_mullo_epi16(_mm256_add_epi16(k, s0), p0);
+        __m256i keys1 = _mm256_mullo_epi16(_mm256_add_epi16(k, s1), p1);
+        __m256i plain0 = _mm256_xor_si256(_mm256_cvtepu8_epi16(a), _mm256_srli_epi16(keys0, 8));
+        __m256i plain1 = _mm256_xor_si256(_mm256_cvtepu8_epi16(b), _mm256_srli_epi16(keys1, 8));
+        // packus works within halves: the 64-bit quarters come out 0 2 1 3.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(plain0, plain1), 0xD8));
+        // The key before byte 31 is M^31 (key + S_31); one more step past
+        // that byte: M^32 (key + S_31) + M c_31 + 22719 (c_31 from the
+        // register: out may be in).
+        uint32_t sum = static_cast<uint16_t>(_mm256_extract_epi16(s1, 15));
+        uint32_t last = static_cast<uint32_t>(_mm_extract_epi8(b, 15));
+        key = Multiplier32 * (key + sum) + Multiplier * last + Increment;
+    }
     key16 = static_cast<uint16_t>(key);
+    // The SSE2 code after this runs slowly while the upper halves of the
+    // registers are in use; the compiler does not always clear them itself.
+    _mm256_zeroupper();
     DecryptRunSse2(in + i, out + i, n - i, key16);
     return true;
 }
