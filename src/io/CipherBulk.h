@@ -39,7 +39,7 @@ void DecryptRunScalar(const unsigned char* in, unsigned char* out, size_t n, uin
 // The SSE2 form; false (and nothing done) where the target has no SSE2.
 bool DecryptRunSse2(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key);
 
-// The AVX2 form, sixteen bytes a step; false (and nothing done) where the
+// The AVX2 form, thirty-two bytes a step; false (and nothing done) where the
 // processor has no AVX2. DecryptRun takes it where it can.
 bool DecryptRunAvx2(const unsigned char* in, unsigned char* out, size_t n, uint16_t& key);
 
