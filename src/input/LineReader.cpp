@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -592,10 +595,32 @@ bool IsLenIVKey(const unsigned char* p) {
     return true;
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define GLYPHCUT_HAVE_AVX2_FORM 1
+// FindKeyCandidate thirty-two positions a register, where the processor has
+// AVX2: i moves on past the runs of positions with no candidate, up to
+// where fewer than sixty-four are left or a run holds one.
+__attribute__((target("avx2"))) size_t SkipKeylessRuns(const unsigned char* p, size_t i, size_t last) {
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i v = _mm256_set1_epi8('V');
+    auto at = [&](size_t k) __attribute__((target("avx2"))) {
+        __m256i head = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)), slash);
+        return _mm256_and_si256(head, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 5)), v));
+    };
+    for (; i + 64 <= last; i += 64)
+        if (!_mm256_testz_si256(_mm256_or_si256(at(i), at(i + 32)), _mm256_set1_epi8(-1))) break;
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 // The first position k from i on, below last, with a slash at k and a 'V'
 // at k + 5, as "/lenIV " has them; last when there is none. Up to twenty
 // bytes after last may be read.
 size_t FindKeyCandidate(const unsigned char* p, size_t i, size_t last) {
+#if defined(GLYPHCUT_HAVE_AVX2_FORM)
+    if (last >= i + 128 && __builtin_cpu_supports("avx2")) i = SkipKeylessRuns(p, i, last);
+#endif
 #if defined(__SSE2__)
     const __m128i slash = _mm_set1_epi8('/');
     const __m128i v = _mm_set1_epi8('V');
