@@ -22,6 +22,12 @@ namespace {
 // Plain bytes decrypted at most in one fill.
 constexpr size_t FillChunk = 8192;
 
+// The size Plain starts at: room for a fill after most of the one before
+// (the bytes of a line not yet delivered), which nearly every font's
+// encrypted part comes to, so that it is not grown (cleared and copied)
+// twice on the way there.
+constexpr size_t FirstPlainSize = 2 * FillChunk + 256;
+
 }   // namespace
 
 LineReader::LineReader(InStream* in, Diagnostics& diag, const std::string& fontInputName, int& runStatus)
@@ -194,7 +200,7 @@ bool IsWhiteLine(const std::string& line) {
 void LineReader::EnsurePlainRoom(size_t needed) {
     needed += PlainSlack;
     if (PlainSize >= needed) return;
-    size_t size = std::max(needed, 2 * PlainSize);
+    size_t size = std::max({needed, 2 * PlainSize, FirstPlainSize});
     std::unique_ptr<unsigned char[]> grown(new unsigned char[size]());
     if (Plain != nullptr) std::memcpy(grown.get(), Plain.get(), PlainLen);
     Plain = std::move(grown);
