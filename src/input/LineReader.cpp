@@ -95,10 +95,6 @@ inline int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool 
     return FoldDigitsBack(p, from, j);
 }
 
-// True when p[0..4) is " RD " or " -| " (p[3] is known to be a blank).
-inline bool IsBodyMarker(const unsigned char* p) {
-    return p[0] == ' ' && ((p[1] == 'R' && p[2] == 'D') || (p[1] == '-' && p[2] == '|'));
-}
 
 // The index of the first byte in p[i, limit) that stops the scan of a line
 // whose piece starts at start: a line end, or the blank of " RD " or " -| "
@@ -145,7 +141,7 @@ inline size_t FindStop(const unsigned char* p, size_t start, size_t i, size_t li
 #else
     for (; i < limit; ++i) {
         unsigned char c = p[i];
-        if (c == 0x0A || c == 0x0D || (c == ' ' && i >= start + 3 && IsBodyMarker(p + i - 3))) return i;
+        if (c == 0x0A || c == 0x0D || (c == ' ' && i >= start + 3 && EntryHead::IsBodyMarker(p + i - 3))) return i;
     }
 #endif
     return limit;
@@ -304,45 +300,18 @@ void LineReader::GiveBackAhead() {
     LenIVScanAt = PlainFront;
 }
 
-// Delivers the next physical line in place (LineBuffer into Plain): up to
-// its line end, or LineLimit plain bytes, binary bodies taken whole. A body
-// follows a blank that completes " RD " or " -| " after a number; its
-// length is that number, and one separator byte after it belongs to it. A
-// body cut short by the end of the font is filled up with 0xFF.
-int LineReader::ReadPhysicalLine() {
-    RestoreHeldByte();
-    FirstBody.Digits = -1;
-    FirstBody.Form = EntryForm::Other;
-    size_t start = PlainPos;
-    size_t s;
-    if (size_t body = EntryBodyStart(start); body != 0) {
-        // The scan would stop first at the marker of this body.
-        size_t count = static_cast<size_t>(FirstBody.Length) + 1;
-        s = body + count;
-        // Most often a short token without blanks ("NP", "ND") and the line
-        // end follow.
-        unsigned char* p = Plain.get();
-        if (PlainLen - s >= 3 && p[s] > ' ' && p[s + 1] > ' ' && p[s + 2] == 0x0A) {
-            s += 3;
-        } else {
-            s = ScanLine(start, s, s, true, start + static_cast<size_t>(LineLimit) + count);
-        }
-    } else {
-        s = ScanLine(start, start, start, false, start + static_cast<size_t>(LineLimit));
-    }
-    if (s + 1 + PlainSlack > PlainSize) EnsurePlainRoom(s + 1);
-    if (s < PlainLen) {
-        HeldByte = Plain[s];
-        HeldAt = s;
-    }
-    Plain[s] = 0;
-    PlainPos = s;
-    LineBuffer = Plain.get() + start;
-    LineLength = static_cast<int>(s - start);
-    LineInPlace = true;
-    LineStart = start;
-    LenIVQuiet = LenIVScanAt >= start && LenIVScanAt + 7 > s;
-    return LineLength;
+// The line of an entry whose head EntryBodyStart has read, when something
+// else than a short token and the line end follows its first body (s just
+// after it, count the body's bytes and its separator).
+int LineReader::ReadEntryLineOnward(size_t start, size_t s, size_t count) {
+    s = ScanLine(start, s, s, true, start + static_cast<size_t>(LineLimit) + count);
+    return DeliverLine(start, s);
+}
+
+// Any line whose head is not of the common entry forms.
+int LineReader::ReadOtherLine(size_t start) {
+    size_t s = ScanLine(start, start, start, false, start + static_cast<size_t>(LineLimit));
+    return DeliverLine(start, s);
 }
 
 // The scan of the line that starts at start, from s on: returns where the
@@ -427,92 +396,6 @@ size_t LineReader::ScanLine(size_t& start, size_t s, size_t from, bool afterBody
         if (!FillPlain()) break;
     }
     return s;
-}
-
-namespace {
-
-// Bytes of plain text an entry's head may take: "dup ", the index, the
-// length and the marker, or a glyph name, the length and the marker.
-constexpr size_t EntryHeadWindow = 64;
-
-// The longest glyph name, its slash included, an entry head is read with.
-constexpr size_t EntryNameLimit = 40;
-
-// The first byte from p[i] on that is at most a blank, among the next
-// EntryNameLimit (i + EntryNameLimit when there is none).
-inline size_t NameEnd(const unsigned char* p, size_t i) {
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' ');
-    for (size_t k = 0; k < EntryNameLimit; k += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
-        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x)));
-        if (low != 0) return i + k + static_cast<size_t>(__builtin_ctz(low));
-    }
-    return i + EntryNameLimit;
-#else
-    size_t end = i + EntryNameLimit;
-    while (i < end && p[i] > ' ') ++i;
-    return i;
-#endif
-}
-
-// The digits at p[i] on, up to six of them: their value folded in 16 bits,
-// i moved past them; false when there are none or more.
-inline bool TakeShortDigits(const unsigned char* p, size_t& i, int16_t& value) {
-    if (!IsDigit(p[i])) return false;
-    uint32_t number = 0;
-    size_t first = i;
-    do {
-        number = number * 10 + static_cast<uint32_t>(p[i] - '0');
-        ++i;
-    } while (IsDigit(p[i]) && i - first < 6);
-    if (IsDigit(p[i])) return false;
-    value = static_cast<int16_t>(static_cast<uint16_t>(number));
-    return true;
-}
-
-}   // namespace
-
-// The head of the entry forms nearly every line of the Subrs and the
-// CharStrings takes, "dup N L RD " and "/name L RD " (or "-| ") with one
-// blank between the tokens and L below 32768, read in one pass: FirstBody
-// set as the scan sets it, and the position of the body's first byte
-// returned, when its bytes and the one after it are at hand. 0 for any
-// other line, which the scan reads. Up to the marker such a line holds no
-// line end and no other marker, and its last run of digits is L: the scan
-// would stop at this marker first and take the same length.
-size_t LineReader::EntryBodyStart(size_t start) {
-    if (PlainLen - start < EntryHeadWindow) return 0;
-    const unsigned char* p = Plain.get();
-    size_t i = start;
-    int16_t index = 0;
-    EntryForm form;
-    if (p[i] == 'd') {
-        if (p[i + 1] != 'u' || p[i + 2] != 'p' || p[i + 3] != ' ') return 0;
-        i += 4;
-        if (!TakeShortDigits(p, i, index)) return 0;
-        form = EntryForm::Dup;
-    } else if (p[i] == '/') {
-        // A glyph name: bytes above the blank only.
-        i = NameEnd(p, i + 1);
-        if (i - start > EntryNameLimit) return 0;
-        form = EntryForm::Name;
-    } else {
-        return 0;
-    }
-    int16_t number;
-    if (p[i] != ' ') return 0;
-    size_t digits = ++i;
-    if (!TakeShortDigits(p, i, number) || number < 0) return 0;
-    if (!IsBodyMarker(p + i) || p[i + 3] != ' ') return 0;
-    size_t body = i + 4;
-    if (PlainLen - body <= static_cast<size_t>(number)) return 0;
-    FirstBody.Digits = static_cast<int>(digits - start);
-    FirstBody.Marker = static_cast<int>(i + 1 - start);
-    FirstBody.Length = number;
-    FirstBody.Index = index;
-    FirstBody.Form = form;
-    return body;
 }
 
 void LineReader::SetLine(const std::string& line) {

@@ -10,6 +10,10 @@
 #include "input/ByteSource.h"
 #include "io/Cipher.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class Diagnostics;
 
 constexpr int LineLimit = 4096;   // plain bytes of one line read
@@ -35,6 +39,55 @@ bool MatchesEexecEnd(const unsigned char* line, int length);
 inline bool IsEexecEndLine(const unsigned char* line, int length) {
     return length > 0 && CanStartMark(line[0]) && MatchesEexecEnd(line, length);
 }
+
+// The pieces of the common entry heads, "dup N L RD " and "/name L RD ".
+struct EntryHead {
+    // Bytes of plain text an entry's head may take: "dup ", the index, the
+    // length and the marker, or a glyph name, the length and the marker.
+    static constexpr size_t Window = 64;
+    // The longest glyph name, its slash included, an entry head is read with.
+    static constexpr size_t NameLimit = 40;
+
+    static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+    // True when p[0..4) is " RD " or " -| " (p[3] is known to be a blank).
+    static bool IsBodyMarker(const unsigned char* p) {
+        return p[0] == ' ' && ((p[1] == 'R' && p[2] == 'D') || (p[1] == '-' && p[2] == '|'));
+    }
+
+    // The first byte from p[i] on that is at most a blank, among the next
+    // NameLimit (i + NameLimit when there is none).
+    static size_t NameEnd(const unsigned char* p, size_t i) {
+#if defined(__SSE2__)
+        const __m128i blank = _mm_set1_epi8(' ');
+        for (size_t k = 0; k < NameLimit; k += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+            auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, blank), x)));
+            if (low != 0) return i + k + static_cast<size_t>(__builtin_ctz(low));
+        }
+        return i + NameLimit;
+#else
+        size_t end = i + NameLimit;
+        while (i < end && p[i] > ' ') ++i;
+        return i;
+#endif
+    }
+
+    // The digits at p[i] on, up to six of them: their value folded in 16
+    // bits, i moved past them; false when there are none or more.
+    static bool TakeShortDigits(const unsigned char* p, size_t& i, int16_t& value) {
+        if (!IsDigit(p[i])) return false;
+        uint32_t number = 0;
+        size_t first = i;
+        do {
+            number = number * 10 + static_cast<uint32_t>(p[i] - '0');
+            ++i;
+        } while (IsDigit(p[i]) && i - first < 6);
+        if (IsDigit(p[i])) return false;
+        value = static_cast<int16_t>(static_cast<uint16_t>(number));
+        return true;
+    }
+};
 
 // The first body of a line, when the digits of its length come right
 // before its marker (" RD " or " -| "): the offsets in the line of those
@@ -124,8 +177,89 @@ class LineReader {
     void EnsurePlainRoom(size_t needed);
     size_t Compact(size_t start);
     bool FillPlain();
-    int ReadPhysicalLine();
-    size_t EntryBodyStart(size_t start);
+    // Delivers the next physical line in place (LineBuffer into Plain): up
+    // to its line end, or LineLimit plain bytes, binary bodies taken whole.
+    // A body follows a blank that completes " RD " or " -| " after a number;
+    // its length is that number, and one separator byte after it belongs to
+    // it. A body cut short by the end of the font is filled up with 0xFF.
+    // The common entry line is read here, the others out of line.
+    int ReadPhysicalLine() {
+        RestoreHeldByte();
+        FirstBody.Digits = -1;
+        FirstBody.Form = EntryForm::Other;
+        size_t start = PlainPos;
+        size_t body = EntryBodyStart(start);
+        if (body == 0) return ReadOtherLine(start);
+        // The scan would stop first at the marker of this body.
+        size_t count = static_cast<size_t>(FirstBody.Length) + 1;
+        size_t s = body + count;
+        // Most often a short token without blanks ("NP", "ND") and the line
+        // end follow.
+        const unsigned char* p = Plain.get();
+        if (PlainLen - s >= 3 && p[s] > ' ' && p[s + 1] > ' ' && p[s + 2] == 0x0A) return DeliverLine(start, s + 3);
+        return ReadEntryLineOnward(start, s, count);
+    }
+    int ReadEntryLineOnward(size_t start, size_t s, size_t count);
+    int ReadOtherLine(size_t start);
+    // Makes Plain[start, s) the line last read.
+    int DeliverLine(size_t start, size_t s) {
+        if (s + 1 + PlainSlack > PlainSize) EnsurePlainRoom(s + 1);
+        if (s < PlainLen) {
+            HeldByte = Plain[s];
+            HeldAt = s;
+        }
+        Plain[s] = 0;
+        PlainPos = s;
+        LineBuffer = Plain.get() + start;
+        LineLength = static_cast<int>(s - start);
+        LineInPlace = true;
+        LineStart = start;
+        LenIVQuiet = LenIVScanAt >= start && LenIVScanAt + 7 > s;
+        return LineLength;
+    }
+
+    // The head of the entry forms nearly every line of the Subrs and the
+    // CharStrings takes, "dup N L RD " and "/name L RD " (or "-| ") with one
+    // blank between the tokens and L below 32768, read in one pass:
+    // FirstBody set as the scan sets it, and the position of the body's
+    // first byte returned, when its bytes and the one after it are at hand.
+    // 0 for any other line, which the scan reads. Up to the marker such a
+    // line holds no line end and no other marker, and its last run of digits
+    // is L: the scan would stop at this marker first and take the same
+    // length.
+    size_t EntryBodyStart(size_t start) {
+        if (PlainLen - start < EntryHead::Window) return 0;
+        const unsigned char* p = Plain.get();
+        size_t i = start;
+        int16_t index = 0;
+        EntryForm form;
+        if (p[i] == 'd') {
+            if (p[i + 1] != 'u' || p[i + 2] != 'p' || p[i + 3] != ' ') return 0;
+            i += 4;
+            if (!EntryHead::TakeShortDigits(p, i, index)) return 0;
+            form = EntryForm::Dup;
+        } else if (p[i] == '/') {
+            // A glyph name: bytes above the blank only.
+            i = EntryHead::NameEnd(p, i + 1);
+            if (i - start > EntryHead::NameLimit) return 0;
+            form = EntryForm::Name;
+        } else {
+            return 0;
+        }
+        int16_t number;
+        if (p[i] != ' ') return 0;
+        size_t digits = ++i;
+        if (!EntryHead::TakeShortDigits(p, i, number) || number < 0) return 0;
+        if (!EntryHead::IsBodyMarker(p + i) || p[i + 3] != ' ') return 0;
+        size_t body = i + 4;
+        if (PlainLen - body <= static_cast<size_t>(number)) return 0;
+        FirstBody.Digits = static_cast<int>(digits - start);
+        FirstBody.Marker = static_cast<int>(i + 1 - start);
+        FirstBody.Length = number;
+        FirstBody.Index = index;
+        FirstBody.Form = form;
+        return body;
+    }
     size_t ScanLine(size_t& start, size_t s, size_t from, bool afterBody, size_t budgetEnd);
     void RestoreHeldByte() {
         if (HeldAt != NoHeld) {
