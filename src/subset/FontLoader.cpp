@@ -163,55 +163,9 @@ bool IsCharStringsEntry(const unsigned char* line) {
 
 }   // namespace
 
-// Takes a line of an open Subrs array. Returns false when the line is not an
-// entry: the array is over and the line is an ordinary one.
-bool Font::TakeSubrsEntry(const unsigned char* line, int n, const FirstBodyMarker& first) {
-    const unsigned char* end = line + n;
-    // The line reader has read the whole head of the common form.
-    if (first.Form == EntryForm::Dup) return StoreSubr(first.Index, first.Length, line + first.Marker, end);
-    const unsigned char* p = SkipWhite(line);
-    // The common form, "dup N L RD " with N and L digits, is an entry whether
-    // or not the array expects more, and is read in one pass. (Four bytes
-    // may be read at once: the line reader keeps sixteen after the line.)
-    uint32_t head;
-    std::memcpy(&head, p, sizeof head);
-    uint32_t dup;
-    std::memcpy(&dup, "dup ", sizeof dup);
-    if (head == dup) {
-        const unsigned char* q = SkipWhite(p + 4);
-        if (IsDigitByte(*q)) {
-            int16_t index = TakeNumber(q);
-            // The line reader has read the length and the marker after it,
-            // most often one blank away.
-            if (Blanks.Blank[*q] && q + 1 - line == first.Digits)
-                return StoreSubr(index, first.Length, line + first.Marker, end);
-            q = SkipWhite(q);
-            if (q - line == first.Digits) return StoreSubr(index, first.Length, line + first.Marker, end);
-            if (IsDigitByte(*q)) {
-                int16_t length = TakeNumber(q);
-                q = SkipWhite(q);
-                if (IsMarkerAt(q)) return StoreSubr(index, length, q, end);
-            }
-        }
-    }
-    if (!IsSubrsEntry(line, SubrsPending <= 0)) {
-        if (SubrsPending > 0) {
-            R.Diag.Message("Unexpected end of Subrs: '%s'", Text(line));
-            R.Diag.Message("While %d Subrs yet not defined\n", SubrsPending);
-        }
-        SubrsPending = 0;
-        SubrsOpen = false;
-        return false;
-    }
-    p = SkipWhite(SkipWhite(line) + 4);
-    int16_t index = TakeNumber(p);
-    p = SkipWhite(p);
-    int16_t length = TakeNumber(p);
-    return StoreSubr(index, length, SkipWhite(p), end);
-}
-
 // An entry of the open Subrs array: its index, its length and p at its marker.
-bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end) {
+// Inline where the common entry line comes; elsewhere through StoreSubrAt.
+__attribute__((always_inline)) inline bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end) {
     if (index < 0 || index >= SubrCount) R.Diag.Fatal("Invalid subr number %d\n", index);
     const unsigned char* body = TakeBody(p, end, length);
     SubrEntry& entry = SubrTable[index];
@@ -234,6 +188,57 @@ bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, cons
     if (R.Opt.Trace) R.Diag.Message("[%d,%d]", index, length);
     if (SubrsPending > 0) --SubrsPending;
     return true;
+}
+
+bool Font::StoreSubrAt(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end) {
+    return StoreSubr(index, length, p, end);
+}
+
+// Takes a line of an open Subrs array. Returns false when the line is not an
+// entry: the array is over and the line is an ordinary one.
+bool Font::TakeSubrsEntry(const unsigned char* line, int n, const FirstBodyMarker& first) {
+    const unsigned char* end = line + n;
+    // The line reader has read the whole head of the common form.
+    if (first.Form == EntryForm::Dup) return StoreSubr(first.Index, first.Length, line + first.Marker, end);
+    const unsigned char* p = SkipWhite(line);
+    // The common form, "dup N L RD " with N and L digits, is an entry whether
+    // or not the array expects more, and is read in one pass. (Four bytes
+    // may be read at once: the line reader keeps sixteen after the line.)
+    uint32_t head;
+    std::memcpy(&head, p, sizeof head);
+    uint32_t dup;
+    std::memcpy(&dup, "dup ", sizeof dup);
+    if (head == dup) {
+        const unsigned char* q = SkipWhite(p + 4);
+        if (IsDigitByte(*q)) {
+            int16_t index = TakeNumber(q);
+            // The line reader has read the length and the marker after it,
+            // most often one blank away.
+            if (Blanks.Blank[*q] && q + 1 - line == first.Digits)
+                return StoreSubrAt(index, first.Length, line + first.Marker, end);
+            q = SkipWhite(q);
+            if (q - line == first.Digits) return StoreSubrAt(index, first.Length, line + first.Marker, end);
+            if (IsDigitByte(*q)) {
+                int16_t length = TakeNumber(q);
+                q = SkipWhite(q);
+                if (IsMarkerAt(q)) return StoreSubrAt(index, length, q, end);
+            }
+        }
+    }
+    if (!IsSubrsEntry(line, SubrsPending <= 0)) {
+        if (SubrsPending > 0) {
+            R.Diag.Message("Unexpected end of Subrs: '%s'", Text(line));
+            R.Diag.Message("While %d Subrs yet not defined\n", SubrsPending);
+        }
+        SubrsPending = 0;
+        SubrsOpen = false;
+        return false;
+    }
+    p = SkipWhite(SkipWhite(line) + 4);
+    int16_t index = TakeNumber(p);
+    p = SkipWhite(p);
+    int16_t length = TakeNumber(p);
+    return StoreSubrAt(index, length, SkipWhite(p), end);
 }
 
 // The table holds GlyphCount entries and room for more; it doubles when full,

@@ -110,6 +110,7 @@ struct Font {
     const unsigned char* TakeBody(const unsigned char*& p, const unsigned char* end, int16_t length);
     bool TakeSubrsEntry(const unsigned char* line, int n, const FirstBodyMarker& first);
     bool StoreSubr(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end);
+    bool StoreSubrAt(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end);
     void GrowCharStringTable(int room = 0);
     bool TakeCharStringsEntry(const unsigned char* line, int n, const FirstBodyMarker& first);
     void StartSubrsArray(const char* text, int offset);
