@@ -79,6 +79,26 @@ inline int16_t TakeNumber(const unsigned char*& p) {
 
 [[noreturn]] void BadEntry(Diagnostics& diag, const unsigned char* p) { diag.Fatal("Bad CharString: %s", Text(p)); }
 
+// Keeps in token the first of the forms a, b, c, d that p begins with: the
+// token that ends an entry after its body, as the font writes it. A line
+// with none of them is a bad entry.
+template <size_t A, size_t B, size_t C, size_t D>
+inline void TakeEndToken(Diagnostics& diag, const unsigned char* p, char (&token)[14], const char (&a)[A],
+                         const char (&b)[B], const char (&c)[C], const char (&d)[D]) {
+    static_assert(A <= 14 && B <= 14 && C <= 14 && D <= 14, "the token fits");
+    if (Begins(p, a)) {
+        std::memcpy(token, a, A);
+    } else if (Begins(p, b)) {
+        std::memcpy(token, b, B);
+    } else if (Begins(p, c)) {
+        std::memcpy(token, c, C);
+    } else if (Begins(p, d)) {
+        std::memcpy(token, d, D);
+    } else {
+        BadEntry(diag, p);
+    }
+}
+
 }   // namespace
 
 // The marker token and the body of an entry of length bytes; p is at the
@@ -173,18 +193,7 @@ __attribute__((always_inline)) inline bool Font::StoreSubr(int16_t index, int16_
     std::memcpy(entry.Data, body, static_cast<size_t>(length));
     entry.Data[length] = 0;
     entry.Length = length;
-    p = SkipWhite(p);
-    if (Begins(p, "NP")) {
-        std::memcpy(NPToken, "NP", 3);
-    } else if (*p == '|') {
-        std::memcpy(NPToken, "|", 2);
-    } else if (Begins(p, "noaccess put")) {
-        std::memcpy(NPToken, "noaccess put", 13);
-    } else if (Begins(p, "readonly put")) {
-        std::memcpy(NPToken, "readonly put", 13);
-    } else {
-        BadEntry(R.Diag, p);
-    }
+    TakeEndToken(R.Diag, SkipWhite(p), NPToken, "NP", "|", "noaccess put", "readonly put");
     if (R.Opt.Trace) R.Diag.Message("[%d,%d]", index, length);
     if (SubrsPending > 0) --SubrsPending;
     return true;
@@ -321,18 +330,7 @@ bool Font::TakeCharStringsEntry(const unsigned char* line, int n, const FirstBod
     }
     entry.Length = length;
     entry.Used = 0;
-    p = SkipWhite(p);
-    if (Begins(p, "ND")) {
-        std::memcpy(NDToken, "ND", 3);
-    } else if (Begins(p, "|-")) {
-        std::memcpy(NDToken, "|-", 3);
-    } else if (Begins(p, "noaccess def")) {
-        std::memcpy(NDToken, "noaccess def", 13);
-    } else if (Begins(p, "readonly def")) {
-        std::memcpy(NDToken, "readonly def", 13);
-    } else {
-        BadEntry(R.Diag, p);
-    }
+    TakeEndToken(R.Diag, SkipWhite(p), NDToken, "ND", "|-", "noaccess def", "readonly def");
     ++GlyphCount;
     if (CharStringsPending > 0) --CharStringsPending;
     return true;
