@@ -323,13 +323,21 @@ void EncodeHexRun(const unsigned char* in, size_t n, char* out) {
         __m128i gap = _mm_and_si128(_mm_cmpgt_epi8(v, nine), letterGap);
         return _mm_add_epi8(_mm_add_epi8(v, zeroChar), gap);
     };
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
+    auto block = [&](size_t i) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         __m128i hi = _mm_and_si128(_mm_srli_epi16(x, 4), low);
         __m128i lo = _mm_and_si128(x, low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits(_mm_unpacklo_epi8(hi, lo)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(i);
+    if (i == n) return;
+    // The last bytes as the last sixteen: the digits of the bytes before
+    // them are written again, the same.
+    if (n >= 16) {
+        block(n - 16);
+        return;
     }
     EncodeHexRunScalar(in + i, n - i, out + 2 * i);
 }

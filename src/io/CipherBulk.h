@@ -56,8 +56,8 @@ size_t DecodeHexRun(const unsigned char* src, size_t n, unsigned char* out, size
 // The portable form of DecodeHexRun.
 size_t DecodeHexRunScalar(const unsigned char* src, size_t n, unsigned char* out, size_t room, size_t& used);
 
-// Writes the 2n upper-case hexadecimal digits of in[0, n) to out, high digit
-// first.
+// Writes the 2n upper-case hexadecimal digits of in[0, n) to out (which does
+// not overlap in), high digit first.
 void EncodeHexRun(const unsigned char* in, size_t n, char* out);
 
 // The portable form of EncodeHexRun.
