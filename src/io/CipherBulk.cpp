@@ -192,35 +192,51 @@ __attribute__((target("avx2"))) bool DecryptRunAvx2(const unsigned char* in, uns
     const __m256i p1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(Avx2Constants.Powers + 16));
     const __m256i bias = _mm256_set1_epi16(static_cast<short>(SumBias));
     const __m256i lane7 = _mm256_set1_epi16(0x0F0E);
-    uint32_t key = key16;
-    size_t i = 0;
-    __m128i before = _mm_setzero_si128();   // the sixteen bytes before the step
-    for (; i + 32 <= n; i += 32) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-        // The bytes one lane late: byte j - 1 in lane j.
-        __m256i lateA = _mm256_cvtepu8_epi16(_mm_alignr_epi8(a, before, 15));
+    // One step over the thirty-two bytes at in + at, the key before them
+    // key: their plain bytes to out + at, the keys before each of them in
+    // keys0, keys1, and the key after them returned.
+    __m256i keys0, keys1;
+    auto step = [&](size_t at, uint32_t key) __attribute__((target("avx2"))) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 16));
+        // The bytes one lane late: byte j - 1 in lane j (lane 0, of weight
+        // 0, gets a zero).
+        __m256i lateA = _mm256_cvtepu8_epi16(_mm_slli_si128(a, 1));
         __m256i lateB = _mm256_cvtepu8_epi16(_mm_alignr_epi8(b, a, 15));
-        before = b;
         __m256i s0 = PrefixSum(_mm256_mullo_epi16(_mm256_add_epi16(lateA, bias), w0), lane7);
         __m256i s1 = PrefixSum(_mm256_mullo_epi16(_mm256_add_epi16(lateB, bias), w1), lane7);
         // The first sixteen lanes' total into the second sixteen.
         __m256i high = _mm256_permute2x128_si256(s0, s0, 0x11);
         s1 = _mm256_add_epi16(s1, _mm256_shuffle_epi8(high, lane7));
         __m256i k = _mm256_set1_epi16(static_cast<short>(key));
-        __m256i keys0 = _mm256_mullo_epi16(_mm256_add_epi16(k, s0), p0);
-        __m256i keys1 = _mm256_mullo_epi16(_mm256_add_epi16(k, s1), p1);
+        keys0 = _mm256_mullo_epi16(_mm256_add_epi16(k, s0), p0);
+        keys1 = _mm256_mullo_epi16(_mm256_add_epi16(k, s1), p1);
         __m256i plain0 = _mm256_xor_si256(_mm256_cvtepu8_epi16(a), _mm256_srli_epi16(keys0, 8));
         __m256i plain1 = _mm256_xor_si256(_mm256_cvtepu8_epi16(b), _mm256_srli_epi16(keys1, 8));
         // packus works within halves: the 64-bit quarters come out 0 2 1 3.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
                             _mm256_permute4x64_epi64(_mm256_packus_epi16(plain0, plain1), 0xD8));
         // The key before byte 31 is M^31 (key + S_31); one more step past
         // that byte: M^32 (key + S_31) + M c_31 + 22719 (c_31 from the
         // register: out may be in).
         uint32_t sum = static_cast<uint16_t>(_mm256_extract_epi16(s1, 15));
         uint32_t last = static_cast<uint32_t>(_mm_extract_epi8(b, 15));
-        key = Multiplier32 * (key + sum) + Multiplier * last + Increment;
+        return Multiplier32 * (key + sum) + Multiplier * last + Increment;
+    };
+    uint32_t key = key16;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) key = step(i, key);
+    if (i < n && i > 0 && in != out) {
+        // The last bytes as the last thirty-two: the step starts from the
+        // key before their first, which the step before has among its keys,
+        // and writes the plain bytes before the last ones again, the same.
+        size_t left = n - i;
+        size_t at = n - 32;
+        alignas(32) uint16_t keys[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys), keys0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys + 16), keys1);
+        key = step(at, keys[left]);
+        i = n;
     }
     key16 = static_cast<uint16_t>(key);
     // The SSE2 code after this runs slowly while the upper halves of the
