@@ -32,23 +32,18 @@ inline uint8_t EncryptStep(int p, uint16_t& key) {
     return c;
 }
 
-// The key after cipher byte c is key * 52845 + (c * 52845 + 22719): the
-// second term for every byte value. With it an encryption step is a
-// multiplication and an addition from a table, which the cipher byte indexes
-// as it indexes the table of its hexadecimal digits.
-struct CipherStepTable {
-    uint32_t Add[256];
-    constexpr CipherStepTable() : Add() {
-        for (uint32_t c = 0; c < 256; ++c) Add[c] = c * 52845u + 22719u;
-    }
-};
-inline constexpr CipherStepTable CipherSteps{};
-
 // One encryption step of the block loops on a 32-bit key: returns the cipher
-// byte of plain byte p and moves the key on (CipherKeyAfter, by the table).
-inline uint32_t EncryptStepWide(unsigned char p, uint32_t& key) {
+// byte of plain byte p and moves the key on (CipherKeyAfter). The key after
+// cipher byte c is (key * 52845 + 22719) + c * 52845: the first term does
+// not wait for the cipher byte, so that what each step waits for is the
+// high byte of the key, an exclusive or and one multiplication. (The empty
+// asm keeps the compiler from folding the sum back into (c + key) * 52845,
+// whose multiplication waits for the cipher byte too.)
+__attribute__((always_inline)) inline uint32_t EncryptStepWide(unsigned char p, uint32_t& key) {
     uint32_t c = p ^ ((key >> 8) & 0xFF);
-    key = key * 52845u + CipherSteps.Add[c];
+    uint32_t next = key * 52845u + 22719u;
+    __asm__("" : "+r"(next));
+    key = next + c * 52845u;
     return c;
 }
 
