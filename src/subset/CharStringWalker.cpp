@@ -14,6 +14,58 @@ namespace {
 // chain is bounded so that the walk cannot exhaust the stack.
 constexpr int MaxSeacDepth = 256;
 
+// A charstring is a sequence of numbers and commands, told apart by their
+// first byte v:
+//   0-31     a command of one byte; 12 (escape) takes the next byte as the
+//            rest of its command;
+//   32-246   the number v - 139 (-107 to 107);
+//   247-250  with the next byte w, (v - 247) * 256 + w + 108 (108 to 1131);
+//   251-254  with w, -(v - 251) * 256 - w - 108 (-1131 to -108);
+//   255      with the next four bytes, a 32-bit number, of which the stack
+//            keeps the low 16 bits.
+
+// The commands that clear the operand stack and use nothing on it.
+constexpr uint32_t StackClearingCommands = 1u << 1 | 1u << 3 | 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 |
+                                           1u << 9 | 1u << 13 | 1u << 14 | 1u << 15 | 1u << 21 | 1u << 22 | 1u << 30 |
+                                           1u << 31;
+inline bool ClearsStack(int v) { return (StackClearingCommands >> v & 1) != 0; }
+
+// The size of the number that byte v starts.
+inline long NumberSize(int v) { return v <= 246 ? 1 : v != 255 ? 2 : 5; }
+
+// The numbers in bytes [from, to) of b, all of them whole.
+long NumberCount(const unsigned char* b, long from, long to) {
+    long numbers = 0;
+    for (long at = from; at < to; at += NumberSize(b[at])) ++numbers;
+    return numbers;
+}
+
+// Pushes the numbers in bytes [from, to) of b, all of them whole, onto
+// stack, count entries high, and returns its new height. Those that find
+// the stack full are lost, and full is set.
+long PushNumbers(const unsigned char* b, long from, long to, int16_t* stack, long count, bool& full) {
+    for (long at = from; at < to;) {
+        const int v = b[at];
+        int value;
+        if (v <= 246) {
+            value = v - 139;
+        } else if (v <= 250) {
+            value = (v - 247) * 256 + b[at + 1] + 108;
+        } else if (v != 255) {
+            value = -(v - 251) * 256 - b[at + 1] - 108;
+        } else {
+            value = static_cast<int16_t>(static_cast<uint16_t>(b[at + 3] * 256 + b[at + 4]));
+        }
+        at += NumberSize(v);
+        if (count >= OperandStackSize) {
+            full = true;
+        } else {
+            stack[count++] = static_cast<int16_t>(value);
+        }
+    }
+    return count;
+}
+
 }   // namespace
 
 void Walker::Damaged() {
@@ -173,24 +225,25 @@ void Walker::Walk(const unsigned char* data, int length) {
         b = Plain.data() + base;
     }
     // pos counts the bytes of this charstring interpreted so far. The font's
-    // budget is spent when pos passes budgetEnd; WalkedBytes is brought up to
-    // date around the nested walks and at the end.
+    // budget is spent when pos passes budgetEnd: the walk ends at the byte
+    // that passes it, whatever that byte starts. Below limit, the nearer of
+    // budgetEnd and the charstring's end, a token's first byte is read with
+    // no other check; a number or an escape whose further bytes reach past
+    // limit is cut off by the charstring's end or passes the budget.
+    // WalkedBytes is brought up to date around the nested walks and at the
+    // end.
     const long n = length;
     const bool trace = Trace;
     long pos = 0;
     long budgetEnd = WalkBudget - WalkedBytes;
+    long limit = n < budgetEnd ? n : budgetEnd;
     // The operand stack's height, kept here between the calls that use the
     // member functions. It is never negative: whatever lowers it stops at 0.
+    // The numbers from numbersFrom up to pos are not on it yet: most
+    // commands clear the stack, and the numbers before them are only
+    // stepped over; a command that uses them pushes them first.
     long count = OperandCount;
-    auto leave = [&]() {
-        WalkedBytes = WalkBudget - budgetEnd + pos;
-        OperandCount = static_cast<int16_t>(count);
-    };
-    auto resume = [&]() {
-        budgetEnd = WalkBudget - WalkedBytes + pos;
-        count = OperandCount;
-        if (encrypted) b = Plain.data() + base;   // the buffer may have moved
-    };
+    long numbersFrom = 0;
     auto push = [&](int value) __attribute__((always_inline)) {
         if (count >= OperandStackSize) {
             Damaged();
@@ -206,57 +259,75 @@ void Walker::Walk(const unsigned char* data, int length) {
         }
         return OperandStack[--count];
     };
+    auto takeNumbers = [&]() __attribute__((always_inline)) {
+        if (numbersFrom < pos) {
+            bool full = false;
+            count = PushNumbers(b, numbersFrom, pos, OperandStack, count, full);
+            if (full) Damaged();
+        }
+        numbersFrom = pos;
+    };
+    // The numbers stepped over, dropped where a command clears the stack or
+    // the budget ends the walk: pushing them would have found the stack full
+    // where they are more than it has room for.
+    auto dropNumbers = [&]() __attribute__((always_inline)) {
+        if (count + (pos - numbersFrom) > OperandStackSize) [[unlikely]] {
+            if (count + NumberCount(b, numbersFrom, pos) > OperandStackSize) Damaged();
+        }
+    };
+    auto leave = [&]() __attribute__((always_inline)) {
+        takeNumbers();
+        WalkedBytes = WalkBudget - budgetEnd + pos;
+        OperandCount = static_cast<int16_t>(count);
+    };
+    auto resume = [&]() __attribute__((always_inline)) {
+        budgetEnd = WalkBudget - WalkedBytes + pos;
+        limit = n < budgetEnd ? n : budgetEnd;
+        count = OperandCount;
+        numbersFrom = pos;
+        if (encrypted) b = Plain.data() + base;   // the buffer may have moved
+    };
     int skip = F.LenIV < length ? F.LenIV : length;
     if (skip > 0) {
         pos = skip;
         if (pos > budgetEnd) TooLong();
     }
-    while (pos < n) {
-        int v = b[pos++];
-        if (pos > budgetEnd) TooLong();
+    numbersFrom = pos;
+    for (;;) {
+        if (pos >= limit) {
+            if (pos >= n) break;
+            dropNumbers();
+            TooLong();
+        }
+        const int v = b[pos];
         if (v >= 32) {
-            if (v <= 246) {
-                push(v - 139);
-            } else if (v <= 254) {
-                if (pos >= n) {
-                    Damaged();
-                    break;
+            // A number, stepped over.
+            const long size = NumberSize(v);
+            if (pos + size > limit) {
+                // Cut off by the charstring's end, or past the budget.
+                if (pos + size <= n) {
+                    dropNumbers();
+                    TooLong();
                 }
-                int w = b[pos++];
-                if (pos > budgetEnd) TooLong();
-                push(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108);
-            } else {
-                if (n - pos < 4) {
-                    Damaged();
-                    break;
-                }
-                int b3 = b[pos + 2];
-                int b4 = b[pos + 3];
-                pos += 4;
-                if (pos > budgetEnd) TooLong();
-                push(static_cast<int16_t>(static_cast<uint16_t>(b3 * 256 + b4)));
+                takeNumbers();
+                numbersFrom = ++pos;
+                Damaged();
+                break;
             }
+            pos += size;
             continue;
         }
+        if (ClearsStack(v)) {
+            dropNumbers();
+            count = 0;
+            numbersFrom = ++pos;
+            if (trace) Diag.Message("[%d]", v);
+            continue;
+        }
+        takeNumbers();
+        numbersFrom = ++pos;
         if (trace) Diag.Message("[%d]", v);
         switch (v) {
-            case 1:
-            case 3:
-            case 4:
-            case 5:
-            case 6:
-            case 7:
-            case 8:
-            case 9:
-            case 13:
-            case 14:
-            case 15:
-            case 21:
-            case 22:
-            case 30:
-            case 31:
-                count = 0;
-                break;
             case 10:
                 leave();
                 CallSubr();
@@ -267,14 +338,15 @@ void Walker::Walk(const unsigned char* data, int length) {
                 PlainTop = base;
                 return;
             case 12: {
-                if (pos >= n) {
+                if (pos >= limit) {
+                    if (pos < n) TooLong();
                     Damaged();
                     leave();
                     PlainTop = base;
                     return;
                 }
-                int x = b[pos++];
-                if (pos > budgetEnd) TooLong();
+                int x = b[pos];
+                numbersFrom = ++pos;
                 if (trace) Diag.Message("[%d]", x);
                 switch (x) {
                     case 0:
