@@ -114,32 +114,38 @@ TEST_P(HostileFont, WalkInsideBudgetCompletesInEveryFont) {
 
 // Every byte interpreted counts, lead bytes included, and the budget is
 // spent only past its last byte: a walk of exactly 2^24 bytes completes, one
-// byte more ends the run. Subr i < 20 calls Subr i+1 twice (9 bytes) and is
-// walked 2^i times; Subr 20 (7 bytes) is walked 2^20 times: 2^24 - 9 bytes,
-// and .notdef (5) and A (6) bring 11 more. A Subr without its return saves a
-// byte at each of its walks.
+// byte more ends the run. Subr i < 20 clears the stack and calls Subr i+1
+// twice (9 bytes) and is walked 2^i times; Subr 20 (7 bytes) is walked 2^20
+// times: 2^24 - 9 bytes, and .notdef (5) and A (6) bring 11 more. A Subr
+// without its closepath saves a byte at each of its walks. The last byte
+// walked is the last of Subr 20: the end of a command, of a two-byte number,
+// of an escaped command or of a run of numbers, or the first byte of a
+// two-byte number cut off by the end of the Subr.
 TEST(WalkBudget, EndsOneBytePastTheBudget) {
     struct Case {
-        int shortened;   // the Subr written without its return
+        int shortened;   // the Subr written without its closepath
         int status;
     };
-    for (Case c : {Case{1, 0}, Case{0, 1}}) {
-        SCOPED_TRACE(c.shortened);
-        fixture::Font font = fixture::SimpleFont({"A", "B"});
-        font.Glyph(".notdef").body = fixture::Assemble("endchar");
-        font.Glyph("A").body = fixture::Assemble("0 callsubr");
-        for (int i = 0; i < 20; ++i) {
-            std::string next = std::to_string(i + 1);
-            font.AddSubr(
-                i, fixture::Assemble(next + " callsubr " + next + " callsubr" + (i == c.shortened ? "" : " return")));
+    for (const char* last : {"closepath closepath return", "closepath 1000", "closepath dotsection", "1 2 3",
+                             "closepath closepath <f8>"}) {
+        for (Case c : {Case{1, 0}, Case{0, 1}}) {
+            SCOPED_TRACE(std::string(last) + ", shortened " + std::to_string(c.shortened));
+            fixture::Font font = fixture::SimpleFont({"A", "B"});
+            font.Glyph(".notdef").body = fixture::Assemble("endchar");
+            font.Glyph("A").body = fixture::Assemble("0 callsubr");
+            for (int i = 0; i < 20; ++i) {
+                std::string next = std::to_string(i + 1);
+                font.AddSubr(i, fixture::Assemble((i == c.shortened ? "" : "closepath ") + next + " callsubr " + next +
+                                                  " callsubr"));
+            }
+            font.AddSubr(20, fixture::Assemble(last));
+            ScratchDir dir;
+            fixture::WriteFile(dir.File("Chain.pfb"), fixture::WritePfb(font));
+            RunResult r = RunGlyphcut({"-x0", "-n/A/", "-o", dir.File("out"), dir.File("Chain.pfb")});
+            ASSERT_TRUE(r.Exited()) << r.Describe();
+            EXPECT_EQ(r.Status, c.status) << r.Describe();
+            EXPECT_EQ(r.Err.find(TooLong) != std::string::npos, c.status == 1) << r.Describe();
         }
-        font.AddSubr(20, fixture::Assemble("closepath closepath return"));
-        ScratchDir dir;
-        fixture::WriteFile(dir.File("Chain.pfb"), fixture::WritePfb(font));
-        RunResult r = RunGlyphcut({"-x0", "-n/A/", "-o", dir.File("out"), dir.File("Chain.pfb")});
-        ASSERT_TRUE(r.Exited()) << r.Describe();
-        EXPECT_EQ(r.Status, c.status) << r.Describe();
-        EXPECT_EQ(r.Err.find(TooLong) != std::string::npos, c.status == 1) << r.Describe();
     }
 }
 

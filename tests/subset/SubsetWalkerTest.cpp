@@ -478,10 +478,14 @@ TEST(SubsetWalker, DamagedCharstrings) {
         std::vector<int> used;
         int subrCount = 8;
     };
-    auto fullStack = [] {
+    // 129 numbers, then the command that takes the one on top, or one that
+    // clears the stack before 1 callsubr.
+    auto fullStack = [](bool cleared) {
         CharString cs;
         for (int i = 0; i < 127; ++i) cs.Num(0);
-        return cs.Nums({1, 2}).Op("callsubr").Bytes();
+        cs.Nums({1, 2});
+        if (cleared) cs.Op("hstem").Num(1);
+        return cs.Op("callsubr").Bytes();
     };
     auto fortyArguments = [] {
         CharString cs;
@@ -492,7 +496,8 @@ TEST(SubsetWalker, DamagedCharstrings) {
         {"pop from an empty stack", Glyph("callsubr"), {0}},
         {"div on an empty stack", Glyph("div callsubr"), {0}},
         {"setcurrentpoint on an empty stack", Glyph("setcurrentpoint 3 callsubr"), {3}},
-        {"push onto a full stack", fullStack(), {1}},
+        {"push onto a full stack", fullStack(false), {1}},
+        {"push onto a full stack, then cleared", fullStack(true), {1}},
         {"callothersubr count above the stack", Glyph("7 40 3 callothersubr pop callsubr"), {3, 7}},
         {"callothersubr count above 32", fortyArguments(), {3, 5}},
         {"negative callothersubr count", Glyph("6 -1 3 callothersubr callsubr"), {3, 6}},
