@@ -62,7 +62,7 @@ namespace {
 
 inline bool IsWhite(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(unsigned char c) { return EntryHead::IsDigit(c); }
 
 // The value of the run of digits that ends at p[j - 1] and starts after
 // from, folded in 16 bits (the low 16 bits of its value); j moves to its
