@@ -12,7 +12,9 @@
 // each on its own, so such fonts are not subset again;
 // a byte 0x1A or a leading 0x80 in the clear part of a PFB reads
 // differently from the clear part of a PFA, and a CR (in a body copied raw
-// into a clear line) from a PFB text segment.
+// into a clear line) from a PFB text segment; and a PFB whose clear text
+// does not start with "%!" makes a PFA that the tool does not take for a
+// font (a PFA is known by that start), so its subset is not subset again.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 
 #include "FontTarget.h"
 #include "input/ByteSource.h"
+#include "input/FontKind.h"
 #include "input/LineReader.h"
 #include "io/Diagnostics.h"
 #include "io/Stream.h"
@@ -73,6 +76,14 @@ Reading ReadFont(const std::string& path) {
     }
     if (!r.Lines.empty() && static_cast<unsigned char>(r.Lines[0][0]) == 0x80) r.TextSafe = false;
     return r;
+}
+
+// Whether the tool takes the file for a Type 1 font, by its start.
+bool KnownAsFont(const std::string& path) {
+    Diagnostics diag;
+    RunStreams streams(diag);
+    InStream* in = streams.OpenInStream(path.c_str(), false);
+    return in != nullptr && PeekFontKind(in) == FontKind::Type1;
 }
 
 [[noreturn]] void Fail(const char* what, const std::string& a, const std::string& b) {
@@ -148,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!input.TextSafe) return 0;
     if (RunNoting({"-v", fuzzsupport::GlyphListOption, "-o", pfa, font}, messages) != 0 || NotStable(messages))
         return 0;
-    if (ReadFont(pfa).LenIV != input.LenIV) return 0;
+    if (ReadFont(pfa).LenIV != input.LenIV || !KnownAsFont(pfa)) return 0;
     // Our own subset subsets again. The first pass may still change it
     // (an array cut to four positions or fewer fills unused ones with the
     // smallest subroutine instead of position 3's body); the next is a no-op.
