@@ -24,7 +24,10 @@ constexpr size_t TrailerTailLimit = 65536;
 // The first byte of a line that begins with "mark" after blanks or tabs.
 struct MarkStartTable {
     bool Start[256];
-    constexpr MarkStartTable() : Start() { Start['m'] = Start[' '] = Start['\t'] = true; }
+    constexpr MarkStartTable() : Start() {
+        Start[static_cast<unsigned char>('m')] = Start[static_cast<unsigned char>(' ')] =
+            Start[static_cast<unsigned char>('\t')] = true;
+    }
 };
 inline constexpr MarkStartTable MarkStarts{};
 inline bool CanStartMark(unsigned char c) { return MarkStarts.Start[c]; }
