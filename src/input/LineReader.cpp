@@ -95,7 +95,6 @@ inline int16_t LastNumber(const unsigned char* p, size_t from, size_t end, bool 
     return FoldDigitsBack(p, from, j);
 }
 
-
 // The index of the first byte in p[i, limit) that stops the scan of a line
 // whose piece starts at start: a line end, or the blank of " RD " or " -| "
 // (all four bytes in the piece); limit when there is none.
@@ -494,7 +493,8 @@ __attribute__((target("avx2"))) size_t SkipKeylessRuns(const unsigned char* p, s
     const __m256i v = _mm256_set1_epi8('V');
     auto at = [&](size_t k) __attribute__((target("avx2"))) {
         __m256i head = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)), slash);
-        return _mm256_and_si256(head, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 5)), v));
+        return _mm256_and_si256(head,
+                                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 5)), v));
     };
     for (; i + 64 <= last; i += 64)
         if (!_mm256_testz_si256(_mm256_or_si256(at(i), at(i + 32)), _mm256_set1_epi8(-1))) break;

@@ -185,7 +185,8 @@ bool IsCharStringsEntry(const unsigned char* line) {
 
 // An entry of the open Subrs array: its index, its length and p at its marker.
 // Inline where the common entry line comes; elsewhere through StoreSubrAt.
-__attribute__((always_inline)) inline bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p, const unsigned char* end) {
+__attribute__((always_inline)) inline bool Font::StoreSubr(int16_t index, int16_t length, const unsigned char* p,
+                                                           const unsigned char* end) {
     if (index < 0 || index >= SubrCount) R.Diag.Fatal("Invalid subr number %d\n", index);
     const unsigned char* body = TakeBody(p, end, length);
     SubrEntry& entry = SubrTable[index];
