@@ -9,6 +9,15 @@ set -euo pipefail
 
 command -v valgrind >/dev/null 2>&1 || skip "valgrind is not installed"
 find_glyphcut
+# Valgrind follows the heap of a dynamically linked program only: where the
+# tool is linked statically, the build links the same code dynamically too.
+if [ -n "${GLYPHCUT_DYNAMIC:-}" ]; then
+  [ -x "$GLYPHCUT_DYNAMIC" ] || skip "$GLYPHCUT_DYNAMIC is not built"
+  GLYPHCUT=$GLYPHCUT_DYNAMIC
+fi
+if command -v readelf >/dev/null 2>&1 && ! readelf -l "$GLYPHCUT" 2>/dev/null | grep -q INTERP; then
+  skip "$GLYPHCUT is linked statically (set GLYPHCUT_DYNAMIC to a dynamically linked build)"
+fi
 # A sanitizer build brings its own run-time, which valgrind cannot run.
 if ldd "$GLYPHCUT" 2>/dev/null | grep -qE 'lib(a|t|ub)san'; then
   skip "$GLYPHCUT is a sanitizer build"
