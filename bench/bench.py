@@ -6,9 +6,12 @@ and the measuring wrapper.  Every case runs its commands in paired rounds
 (one run of each command per round, the order rotated from round to round),
 so that a change in the machine's load hits all of them alike.  Each run
 goes through the small static wrapper bench/runone.c, which takes the wall
-time around posix_spawn() and wait4() and the peak resident set size from
-the rusage that wait4() returns (the figure `/usr/bin/time -f %M` prints),
-with address randomisation off so that the peak is the same from run to run.
+time around posix_spawn() and wait4(). The peak resident set size comes from
+separate runs in which runone traces the command and reads its VmHWM at the
+exit stop, where the kernel counts the resident pages exactly (wait4's
+maxrss, the figure `/usr/bin/time -f %M` prints, may lag them by a batch of
+pages per CPU); address randomisation is off for both, so that the peak is
+the same from run to run.
 Instruction counts are callgrind's total for the whole process, the dynamic
 loader and start-up included.
 """
@@ -52,11 +55,12 @@ class Cmd:
         if self.exe is None:
             raise FileNotFoundError(argv[0])
 
-    def run_once(self):
-        """(wall ms, maxrss KiB) of one run."""
+    def run_once(self, traced=False):
+        """(wall ms, peak KiB) of one run; traced: the exact peak (the wall
+        time then includes the tracer's stops)."""
         global LAYOUT_FIXED
-        r = subprocess.run([RUNONE, self.stdout, self.exe] + self.argv[1:],
-                           stdout=subprocess.PIPE, env=ENV)
+        r = subprocess.run([RUNONE] + (["-m"] if traced else []) + [self.stdout, self.exe]
+                           + self.argv[1:], stdout=subprocess.PIPE, env=ENV)
         if r.returncode != 0:
             sys.exit("bench: runone could not run '%s'" % " ".join(self.argv))
         status, ns, rss, _, _, fixed = (int(x) for x in r.stdout.split())
@@ -83,17 +87,23 @@ class Sample:
         return statistics.median(self.rss)
 
 
+PEAK_RUNS = 3  # traced runs per command for its peak memory
+
+
 def measure(cmds, runs, warmup):
-    """Paired rounds over cmds; one Sample per command."""
+    """Paired rounds over cmds, then the traced runs for the peak; one
+    Sample per command."""
     samples = [Sample() for _ in cmds]
     for rnd in range(warmup + runs):
         k = rnd % len(cmds)
         order = list(range(len(cmds)))
         for i in order[k:] + order[:k]:
-            wall, rss = cmds[i].run_once()
+            wall, _ = cmds[i].run_once()
             if rnd >= warmup:
                 samples[i].wall.append(wall)
-                samples[i].rss.append(rss)
+    for _ in range(PEAK_RUNS):
+        for i, cmd in enumerate(cmds):
+            samples[i].rss.append(cmd.run_once(traced=True)[1])
     return samples
 
 
@@ -120,10 +130,16 @@ def callgrind(cmd, outdir, tag):
     sys.exit("bench: no total in " + out)
 
 
+DYNAMIC = None  # (the tool linked dynamically, the tool) when the tool is static
+
+
 def heap_peak(cmd):
     """Bytes of heap in use at the process's peak (valgrind's DHAT, t-gmax):
-    exact and the same from run to run, unlike the resident size."""
-    argv = ["valgrind", "--tool=dhat", "--dhat-out-file=" + os.devnull] + cmd.argv
+    exact and the same from run to run. DHAT sees the heap of a dynamically
+    linked program only."""
+    argv = ["valgrind", "--tool=dhat", "--dhat-out-file=" + os.devnull]
+    tool = DYNAMIC is not None and os.path.realpath(cmd.exe) == os.path.realpath(DYNAMIC[1])
+    argv += ([DYNAMIC[0]] + cmd.argv[1:]) if tool else cmd.argv
     with open(cmd.stdout, "wb") as so:
         r = subprocess.run(argv, stdout=so, stderr=subprocess.PIPE, env=ENV)
     for line in r.stderr.decode(errors="replace").splitlines():
@@ -195,6 +211,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--glyphcut", required=True)
     ap.add_argument("--runone", required=True, help="the compiled bench/runone.c")
+    ap.add_argument("--glyphcut-dynamic", help="the same code linked dynamically, for DHAT "
+                    "(when the tool is linked statically)")
     ap.add_argument("--work", required=True, help="scratch folder")
     ap.add_argument("--runs", type=int, default=21)
     ap.add_argument("--warmup", type=int, default=3)
@@ -206,8 +224,10 @@ def main():
     ap.add_argument("--apirun", help="the compiled bench/apirun.c (the run through the library)")
     args = ap.parse_args()
 
-    global RUNONE
+    global RUNONE, DYNAMIC
     RUNONE = os.path.abspath(args.runone)
+    if args.glyphcut_dynamic:
+        DYNAMIC = (os.path.abspath(args.glyphcut_dynamic), os.path.abspath(args.glyphcut))
     began = time.time()
     gc = os.path.abspath(args.glyphcut)
     work = os.path.abspath(args.work)
@@ -452,15 +472,14 @@ def main():
                      "less start-up", "peer per byte", "cat per byte", "target", ""], rows))
         print()
 
-    print("Peak memory in KiB: maxrss (median of the runs) and, under valgrind's DHAT, the "
-          "heap in use at its peak. Start-up is `glyphcut -v` (usage screen, no font): maxrss "
-          "%d KiB%s. The target is at most 3× the largest font above start-up. The kernel "
-          "counts resident pages per CPU and adds them to the total in batches (%d KiB here), "
-          "and the file pages it maps around a fault depend on the page cache, so a maxrss "
-          "figure repeats within one benchmark run but may move by a batch between runs; "
-          "DHAT's heap figure is exact."
-          % (start_rss, "" if heap_start is None else ", heap %.0f KiB" % (heap_start / 1024),
-             4 * max(32, 2 * (os.cpu_count() or 1))))
+    print("Peak memory in KiB: the peak resident set size (VmHWM read at the process's exit "
+          "stop, where the kernel counts resident pages exactly; median of %d traced runs) and, "
+          "under valgrind's DHAT, the heap in use at its peak (DHAT runs the same code linked "
+          "dynamically where the tool is static). Start-up is `glyphcut -v` (usage screen, no "
+          "font): peak %d KiB%s. The target is at most 3× the largest font above start-up. "
+          "Code and library pages count as they are mapped, in windows of up to 64 KiB around "
+          "each fault."
+          % (PEAK_RUNS, start_rss, "" if heap_start is None else ", heap %.0f KiB" % (heap_start / 1024)))
     print()
     rows = []
     for c in cases:
@@ -481,8 +500,8 @@ def main():
                      "%d (3 × %s B)" % (limit, grouped(c["font_bytes"])),
                      ("%s %d" % (c["peer_name"], c["s_peer"].rss_med())) if c["peer"] else "—",
                      "%d" % c["s_cat"].rss_med(), "—" if ok is None else verdict(ok)])
-    print(table(["path", "input", "glyphcut maxrss", "above start-up",
-                 "glyphcut heap (above start-up)", "limit", "peer maxrss", "cat maxrss", ""],
+    print(table(["path", "input", "glyphcut peak", "above start-up",
+                 "glyphcut heap (above start-up)", "limit", "peer peak", "cat peak", ""],
                 rows))
     print()
 
@@ -505,7 +524,7 @@ def main():
                          "—" if heap is None else "%s (%+.0f)" % (grouped(heap),
                                                                  (heap - heap_start) / 1024),
                          "%d" % limit, verdict(above <= limit)])
-        print(table(["list", "bytes read", "glyphcut ms", "maxrss KiB", "above start-up",
+        print(table(["list", "bytes read", "glyphcut ms", "peak KiB", "above start-up",
                      "heap bytes (KiB above start-up)", "limit KiB", ""], rows))
         print()
         same = [f for f in flat if f[0] in (2 * n_lm, 3 * n_lm)]
@@ -518,13 +537,13 @@ def main():
                             "(less than 1 byte per added line)" % (2 * n_lm, 3 * n_lm),
                             "%+d bytes" % growth, growth < added))
         elif len(same) == 2:
-            # The resident size moves in 128 KiB steps from run to run.
+            # Pages are mapped around a fault in windows of up to 64 KiB.
             growth = same[1][2].rss_med() - same[0][2].rss_med()
-            targets.append(("memory flat across list length: maxrss, %d vs %d lines"
+            targets.append(("memory flat across list length: peak, %d vs %d lines"
                             % (2 * n_lm, 3 * n_lm), "%+d KiB" % growth, growth <= 128))
 
     if not LAYOUT_FIXED:
-        print("Address randomisation could not be turned off: maxrss figures move more "
+        print("Address randomisation could not be turned off: peak figures move more "
               "from run to run.")
         print()
     print("Targets:")

@@ -61,6 +61,11 @@ if [ -z "$glyphcut" ]; then
   fi
   cmake --build "$build" -j2 --target glyphcut >&2
   glyphcut=$build/glyphcut
+  # Valgrind's DHAT follows the heap of a dynamically linked program only:
+  # where the tool is static, the build has the same code linked dynamically.
+  if cmake --build "$build" -j2 --target glyphcut_dynamic >/dev/null 2>&1; then
+    passthru+=(--glyphcut-dynamic "$build/glyphcut-dynamic")
+  fi
 fi
 [ -x "$glyphcut" ] || { echo "bench: no glyphcut at $glyphcut" >&2; exit 1; }
 
