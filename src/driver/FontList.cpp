@@ -1,6 +1,5 @@
 #include "driver/FontList.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,19 +27,6 @@ InStream* OpenTextInput(Run& run, const char* name) {
     return run.Streams.OpenInStream(name, true);
 }
 
-bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
-    size_t n = a.size();
-    if (std::strlen(b) != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool TryOpen(Run& run, const std::string& path, FoundFont& found) {
     if (run.Opt.Verbose) run.Diag.Message("Try open '%s'\n", path.c_str());
     std::string opened;
@@ -55,22 +41,14 @@ bool TryOpen(Run& run, const std::string& path, FoundFont& found) {
         std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
         std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
         if (!base.empty()) {
-            if (DIR* dir = opendir(folder.c_str())) {
-                std::vector<std::string> matches;
-                while (dirent* e = readdir(dir)) {
-                    if (SameIgnoringAsciiCase(base, e->d_name)) matches.emplace_back(e->d_name);
-                }
-                closedir(dir);
-                std::sort(matches.begin(), matches.end());
-                for (const std::string& m : matches) {
-                    std::string candidate = slash == std::string::npos ? m : folder + m;
-                    struct stat st;
-                    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-                    s = run.Streams.OpenInStream(candidate.c_str(), false);
-                    if (s != nullptr) {
-                        opened = candidate;
-                        break;
-                    }
+            for (const std::string& m : run.Folders.Matches(folder, base)) {
+                std::string candidate = slash == std::string::npos ? m : folder + m;
+                struct stat st;
+                if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                s = run.Streams.OpenInStream(candidate.c_str(), false);
+                if (s != nullptr) {
+                    opened = candidate;
+                    break;
                 }
             }
         }
@@ -163,7 +141,8 @@ void RunFontList(Run& run, const char* name) {
         run.Opt.EexecOutput = static_cast<int16_t>(run.Opt.EexecOutput - 1);
         run.FontInputName = found.Path;
         run.FontInput = ReopenFontFile(run.FontInput, found.OpenedPath.c_str());
-        if (!ProcessFontWithPdfOptions(run, true, run.Opt.GlyphList.c_str())) SubsetFont(run, run.Opt.GlyphList.c_str());
+        if (!ProcessFontWithPdfOptions(run, true, run.Opt.GlyphList.c_str()))
+            SubsetFont(run, run.Opt.GlyphList.c_str());
         run.Opt.EncodingSharing = static_cast<int16_t>(run.Opt.EncodingSharing - 1);
         run.Opt.EexecOutput = static_cast<int16_t>(run.Opt.EexecOutput + 1);
         run.Streams.CloseInStream(run.FontInput);

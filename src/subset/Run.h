@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io/Diagnostics.h"
+#include "io/FolderNames.h"
 #include "io/Stream.h"
 #include "memory/Memory.h"
 #include "subset/CharStringWalker.h"
@@ -68,6 +69,7 @@ class Run {
     OutStream* UndefinedFontList = nullptr;   // opened on first need
     FontMapEntry* FontMap = nullptr;          // the newest entry first
     FontMapIndex FontMapByName;               // every lookup of the map goes through it
+    FolderNames Folders;                      // folders read for file names that ignore case
 
     long ProcessedCount = 0;
     // 0 while every font of the run went well; 1 once one did not (a font
