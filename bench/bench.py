@@ -12,8 +12,8 @@ exit stop, where the kernel counts the resident pages exactly (wait4's
 maxrss, the figure `/usr/bin/time -f %M` prints, may lag them by a batch of
 pages per CPU); address randomisation is off for both, so that the peak is
 the same from run to run.
-Instruction counts are callgrind's total for the whole process, the dynamic
-loader and start-up included.
+Instruction counts are callgrind's total for the whole process, start-up
+(and the dynamic loader, where there is one) included.
 """
 
 import argparse
