@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "driver/CommandLine.h"
 #include "driver/PdfRun.h"
